@@ -1,0 +1,91 @@
+#include "mscomm.h"
+
+#include <cstdio>
+#include <utility>
+
+#include "serial_error.h"
+
+namespace brenvale {
+
+std::string PortName(int port) { return "COM" + std::to_string(port); }
+
+MSComm::MSComm() : MSComm(MakeSystemSerialBackend()) {}
+
+MSComm::MSComm(std::unique_ptr<SerialBackend> backend) : backend_(std::move(backend)) {}
+
+MSComm::~MSComm() {
+  // The window is going away with the component; a line that fails now has
+  // nobody left to tell but the terminal.
+  try {
+    if (backend_->IsOpen()) {
+      backend_->Close();
+    }
+  } catch (const SerialError& error) {
+    std::fprintf(stderr, "%s\n", error.what());
+  }
+}
+
+bool MSComm::PortOpen() const { return backend_->IsOpen(); }
+
+void MSComm::SetPortOpen(bool open) {
+  if (open == backend_->IsOpen()) {
+    if (open) {
+      throw SerialError(SerialError::Kind::kAlreadyOpen, PortName(commPort_), "", "");
+    }
+    return;
+  }
+  if (open) {
+    backend_->Open(commPort_, lineSettings_);
+  } else {
+    backend_->Close();
+  }
+}
+
+void MSComm::SetInputLen(std::int16_t inputLen) { inputLen_ = inputLen; }
+
+void MSComm::SetCommPort(std::int16_t port) {
+  if (port < 1 || port > 255) {
+    throw SerialError(SerialError::Kind::kInvalidPort, std::to_string(port));
+  }
+  if (backend_->IsOpen()) {
+    throw SerialError(SerialError::Kind::kAlreadyOpen, PortName(commPort_), "", "");
+  }
+  commPort_ = port;
+}
+
+void MSComm::SetSettings(const std::string& settings) {
+  lineSettings_ = ParseLineSettings(settings);
+  settings_ = settings;
+}
+
+void MSComm::SetOutput(const std::u16string& text) {
+  if (!backend_->IsOpen()) {
+    throw SerialError(SerialError::Kind::kNotOpen, PortName(commPort_), "", "");
+  }
+  std::string bytes;
+  bytes.reserve(text.size());
+  for (const char16_t c : text) {
+    if (c > 0x7F) {
+      char code[8];
+      std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
+      throw SerialError(SerialError::Kind::kInvalidOutput, code);
+    }
+    bytes.push_back(static_cast<char>(c));
+  }
+  backend_->Write(bytes);
+  if (backend_->Pending() > 0 && onPending_) {
+    onPending_();
+  }
+}
+
+bool MSComm::HasPendingOutput() const { return backend_->Pending() > 0; }
+
+std::intptr_t MSComm::DrainHandle() const { return backend_->DrainHandle(); }
+
+void MSComm::DrainOutput() { backend_->Drain(); }
+
+void MSComm::SetPendingOutputListener(std::function<void()> onPending) {
+  onPending_ = std::move(onPending);
+}
+
+}  // namespace brenvale

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "form_services.h"
+#include "line_settings.h"
+#include "serial_backend.h"
+
+namespace brenvale {
+
+// The serial communications component that the window carries. The program
+// uses it through five properties: PortOpen, InputLen, CommPort, Settings and
+// Output; the rest serves the event loop that drains the output queue.
+class MSComm : public SerialOutput {
+ public:
+  MSComm();
+  explicit MSComm(std::unique_ptr<SerialBackend> backend);
+  ~MSComm() override;
+  MSComm(const MSComm&) = delete;
+  MSComm& operator=(const MSComm&) = delete;
+
+  // True exactly while the port is open; asks the port each time.
+  bool PortOpen() const;
+  // true opens port CommPort with Settings; false writes what is queued and
+  // closes it.
+  void SetPortOpen(bool open);
+
+  std::int16_t InputLen() const { return inputLen_; }
+  void SetInputLen(std::int16_t inputLen);
+
+  std::int16_t CommPort() const { return commPort_; }
+  // 1 to 255; refused while the port is open.
+  void SetCommPort(std::int16_t port);
+
+  const std::string& Settings() const { return settings_; }
+  // "baud,parity,data,stop"; a malformed string is refused. The next open
+  // uses it.
+  void SetSettings(const std::string& settings);
+
+  // Queues each character as one byte of its ASCII code and returns at once.
+  void SetOutput(const std::u16string& text) override;
+
+  // For the event loop: whether bytes wait for the line, what to wait on,
+  // and the call that hands them over. onPending runs whenever a write leaves
+  // bytes waiting.
+  bool HasPendingOutput() const;
+  std::intptr_t DrainHandle() const;
+  void DrainOutput();
+  void SetPendingOutputListener(std::function<void()> onPending);
+
+ private:
+  std::unique_ptr<SerialBackend> backend_;
+  std::function<void()> onPending_;
+  std::int16_t inputLen_ = 0;
+  std::int16_t commPort_ = 1;
+  std::string settings_ = "9600,N,8,1";
+  LineSettings lineSettings_;
+};
+
+// "COM4" for port 4.
+std::string PortName(int port);
+
+}  // namespace brenvale

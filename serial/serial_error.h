@@ -1,0 +1,44 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace brenvale {
+
+// An operation of the serial component that could not be carried out. what()
+// is the Italian text for the user: the port's name, what failed and, where
+// the system gave one, its own reason.
+class SerialError : public std::runtime_error {
+ public:
+  enum class Kind {
+    kMissing,          // no such port on this machine
+    kBusy,             // another program holds the port
+    kAccessDenied,     // the user may not open the port
+    kNotSerial,        // the name is there but is no serial line
+    kSettingsRefused,  // the port would not take the line settings
+    kOpenFailed,       // any other reason the port would not open
+    kLineFailed,       // writing failed: hang-up, unplugged board, I/O error
+    kNotOpen,          // written to while closed
+    kAlreadyOpen,      // opened, or renumbered, while open
+    kInvalidPort,      // a port number out of range
+    kInvalidSettings,  // a settings string that does not parse
+    kInvalidOutput,    // a character that has no one-byte ASCII code
+  };
+
+  // port: "COM4"; device: the system's name for it, "/dev/ttyS3" or "\\.\COM4";
+  // reason: the system's own words, empty where there are none.
+  SerialError(Kind kind, std::string port, std::string device, std::string reason);
+  // For errors that concern a value rather than a port.
+  SerialError(Kind kind, std::string detail);
+
+  Kind kind() const { return kind_; }
+  const std::string& port() const { return port_; }
+  const std::string& reason() const { return reason_; }
+
+ private:
+  Kind kind_;
+  std::string port_;
+  std::string reason_;
+};
+
+}  // namespace brenvale

@@ -1,0 +1,173 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include "serial_error.h"
+#include "serial_fixture.h"
+
+namespace brenvale {
+namespace {
+
+using Kind = SerialError::Kind;
+
+class PosixSerialPortTest : public testing::SerialFixture {
+ protected:
+  // Runs the call and hands back the SerialError it must throw.
+  template <typename Call>
+  SerialError Refusal(Call call) {
+    try {
+      call();
+    } catch (const SerialError& error) {
+      return error;
+    }
+    ADD_FAILURE() << "no SerialError";
+    return SerialError(Kind::kOpenFailed, "none");
+  }
+
+  std::string PatternOf(std::size_t size) {
+    std::string bytes(size, '0');
+    for (std::size_t i = 0; i < size; ++i) {
+      bytes[i] = static_cast<char>('0' + (i * 7 + i / 10) % 10);
+    }
+    return bytes;
+  }
+
+  void OutputEach(const std::string& bytes) {
+    for (const char c : bytes) {
+      MSComm1->SetOutput(std::u16string(1, static_cast<char16_t>(c)));
+    }
+  }
+};
+
+TEST_F(PosixSerialPortTest, PortOpenFollowsTheLine) {
+  EXPECT_FALSE(MSComm1->PortOpen());
+  OpenCom4(*MSComm1);
+  EXPECT_TRUE(MSComm1->PortOpen());
+  MSComm1->SetPortOpen(false);
+  EXPECT_FALSE(MSComm1->PortOpen());
+  MSComm1->SetPortOpen(false);
+  EXPECT_FALSE(MSComm1->PortOpen());
+}
+
+TEST_F(PosixSerialPortTest, AMissingPortIsRefusedWithItsNameAndTheSystemsReason) {
+  MSComm1->SetCommPort(3);
+  const SerialError error = Refusal([&] { MSComm1->SetPortOpen(true); });
+  EXPECT_EQ(error.kind(), Kind::kMissing);
+  EXPECT_EQ(error.port(), "COM3");
+  EXPECT_NE(std::string(error.what()).find("/nonexistent/ttyS2"), std::string::npos);
+  EXPECT_FALSE(error.reason().empty());
+  EXPECT_FALSE(MSComm1->PortOpen());
+}
+
+TEST_F(PosixSerialPortTest, APortHeldByAnotherProgramIsBusyAndCanBeOpenedOnceFree) {
+  const int other = ::open(board.SlavePath().c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+  const SerialError error = Refusal([&] { OpenCom4(*MSComm1); });
+  EXPECT_EQ(error.kind(), Kind::kBusy);
+  EXPECT_NE(std::string(error.what()).find("COM4"), std::string::npos);
+  EXPECT_FALSE(MSComm1->PortOpen());
+
+  ::close(other);
+  OpenCom4(*MSComm1);
+  EXPECT_TRUE(MSComm1->PortOpen());
+}
+
+TEST_F(PosixSerialPortTest, TheOpenPortIsExclusiveAndCloseLeavesItAsItWas) {
+  const termios before = board.SlaveSettings();
+  OpenCom4(*MSComm1);
+  const int probe = ::open(board.SlavePath().c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(probe, 0);  // root ignores TIOCEXCL, so ask for the flag itself
+  int exclusive = 0;
+  ASSERT_EQ(::ioctl(probe, TIOCGEXCL, &exclusive), 0);
+  EXPECT_EQ(exclusive, 1);
+
+  MSComm1->SetPortOpen(false);
+  ASSERT_EQ(::ioctl(probe, TIOCGEXCL, &exclusive), 0);
+  EXPECT_EQ(exclusive, 0);
+  EXPECT_EQ(::flock(probe, LOCK_EX | LOCK_NB), 0);
+  ::flock(probe, LOCK_UN);
+  ::close(probe);
+  const termios after = board.SlaveSettings();
+  EXPECT_EQ(after.c_cflag, before.c_cflag);
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+  EXPECT_EQ(after.c_oflag, before.c_oflag);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(cfgetospeed(&after), cfgetospeed(&before));
+
+  OpenCom4(*MSComm1);
+  EXPECT_TRUE(MSComm1->PortOpen());
+}
+
+TEST_F(PosixSerialPortTest, APeerThatDoesNotReadNeverHoldsUpOutputAndLosesNothing) {
+  OpenCom4(*MSComm1);
+  int announced = 0;
+  MSComm1->SetPendingOutputListener([&] { ++announced; });
+  const std::string sent = PatternOf(100'000);
+  OutputEach(sent);  // a write that blocked would hang here
+  ASSERT_TRUE(MSComm1->HasPendingOutput());
+  EXPECT_GT(announced, 0);
+
+  std::string received;
+  while (received.size() < sent.size()) {
+    const std::string chunk =
+        board.Read(sent.size() - received.size(), std::chrono::milliseconds(20));
+    received += chunk;
+    MSComm1->DrainOutput();
+    if (chunk.empty() && !MSComm1->HasPendingOutput()) {
+      break;
+    }
+  }
+  EXPECT_EQ(received.size(), sent.size());
+  EXPECT_TRUE(received == sent) << "bytes reordered or changed";
+  EXPECT_FALSE(MSComm1->HasPendingOutput());
+}
+
+TEST_F(PosixSerialPortTest, ClosingWritesWhatIsStillQueued) {
+  OpenCom4(*MSComm1);
+  const std::string sent = PatternOf(50'000);
+  OutputEach(sent);
+  ASSERT_TRUE(MSComm1->HasPendingOutput());
+  std::string received;
+  std::thread reader([&] { received = board.Read(sent.size(), std::chrono::seconds(10)); });
+  MSComm1->SetPortOpen(false);
+  reader.join();
+  EXPECT_TRUE(received == sent) << received.size() << " of " << sent.size() << " bytes";
+}
+
+TEST_F(PosixSerialPortTest, ABoardThatGoesAwayMakesTheNextWriteALineError) {
+  OpenCom4(*MSComm1);
+  board.CloseMaster();
+  const SerialError error = Refusal([&] { OutputEach("12"); });
+  EXPECT_EQ(error.kind(), Kind::kLineFailed);
+  EXPECT_NE(std::string(error.what()).find("COM4"), std::string::npos);
+  EXPECT_FALSE(error.reason().empty());
+}
+
+TEST_F(PosixSerialPortTest, PropertiesRefuseWhatCannotBeDone) {
+  EXPECT_EQ(Refusal([&] { MSComm1->SetOutput(u"1"); }).kind(), Kind::kNotOpen);
+  EXPECT_EQ(Refusal([&] { MSComm1->SetCommPort(0); }).kind(), Kind::kInvalidPort);
+  EXPECT_EQ(Refusal([&] { MSComm1->SetSettings("9600,N,8"); }).kind(), Kind::kInvalidSettings);
+  EXPECT_EQ(MSComm1->Settings(), "9600,N,8,1");
+  EXPECT_EQ(Refusal([&] {
+              MSComm1->SetSettings("14400,N,8,1");
+              MSComm1->SetCommPort(4);
+              MSComm1->SetPortOpen(true);
+            }).kind(),
+            Kind::kSettingsRefused);
+  EXPECT_FALSE(MSComm1->PortOpen());
+
+  OpenCom4(*MSComm1);
+  EXPECT_EQ(Refusal([&] { MSComm1->SetPortOpen(true); }).kind(), Kind::kAlreadyOpen);
+  EXPECT_EQ(Refusal([&] { MSComm1->SetCommPort(3); }).kind(), Kind::kAlreadyOpen);
+  EXPECT_EQ(Refusal([&] { MSComm1->SetOutput(u"\u00E8"); }).kind(), Kind::kInvalidOutput);
+  MSComm1->SetInputLen(0);
+  EXPECT_EQ(board.ReadUntilQuiet(std::chrono::milliseconds(50)), "");
+}
+
+}  // namespace
+}  // namespace brenvale

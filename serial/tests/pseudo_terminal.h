@@ -1,0 +1,39 @@
+#pragma once
+
+#include <termios.h>
+
+#include <chrono>
+#include <string>
+
+namespace brenvale::testing {
+
+// A pseudo-terminal whose slave side plays the serial port and whose master
+// side plays the board: it reads what the program sends and shows the line
+// settings the program applied.
+class PseudoTerminal {
+ public:
+  PseudoTerminal();
+  ~PseudoTerminal();
+  PseudoTerminal(const PseudoTerminal&) = delete;
+  PseudoTerminal& operator=(const PseudoTerminal&) = delete;
+
+  const std::string& SlavePath() const { return slavePath_; }
+  int Master() const { return master_; }
+  // The settings of the slave side, as the program left them.
+  termios SlaveSettings() const;
+
+  // Reads until count bytes have come or the wait runs out.
+  std::string Read(std::size_t count,
+                   std::chrono::milliseconds wait = std::chrono::milliseconds(2000));
+  // Reads whatever arrives until the line has been quiet for the wait.
+  std::string ReadUntilQuiet(std::chrono::milliseconds quiet = std::chrono::milliseconds(100));
+  // The board goes away: the program's next write fails.
+  void CloseMaster();
+
+ private:
+  int master_ = -1;
+  int slaveKeeper_ = -1;  // keeps the slave side alive between the program's opens
+  std::string slavePath_;
+};
+
+}  // namespace brenvale::testing
