@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace brenvale {
+
+// The main window, described once for both front ends. Positions and sizes
+// are in twips (1/1440 inch) from the top-left corner of the client area.
+
+struct Rgb {
+  std::uint8_t red;
+  std::uint8_t green;
+  std::uint8_t blue;
+  bool operator==(const Rgb&) const = default;
+};
+
+enum class ControlKind { kLabel, kTextBox, kCommandButton, kOptionButton, kSerialComponent };
+
+struct ControlSpec {
+  std::string_view name;
+  ControlKind kind;
+  std::u16string_view caption;
+  int left;
+  int top;
+  int width;
+  int height;
+  Rgb background;
+  bool hasBackground;  // false: the system's own colour for the control
+  double fontPoints;
+  int tabIndex;               // place in the focus order; labels never take the focus
+  bool graphical = false;     // buttons painted in their background colour
+  bool rightAligned = false;  // text boxes
+  bool selected = false;      // option buttons
+  int maxLength = 0;          // text boxes; 0 for none
+};
+
+struct FormSpec {
+  std::string_view name;
+  std::u16string_view caption;
+  Rgb background;
+  int clientWidth;
+  int clientHeight;
+  std::u16string_view fontFamily;
+  bool boldFont;
+  std::span<const ControlSpec> controls;
+};
+
+const FormSpec& Form1Spec();
+
+// The control of that name; every name the front ends ask for exists.
+const ControlSpec& Form1Control(std::string_view name);
+
+inline bool TakesFocus(const ControlSpec& control) {
+  return control.kind != ControlKind::kLabel && control.kind != ControlKind::kSerialComponent;
+}
+
+// Twips to pixels at the given DPI, rounded to nearest: at 96 DPI a pixel is
+// 15 twips.
+constexpr int TwipsToPixels(int twips, int dpi) { return (twips * dpi + 720) / 1440; }
+
+}  // namespace brenvale

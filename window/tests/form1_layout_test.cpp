@@ -1,0 +1,47 @@
+#include "form1_layout.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace brenvale {
+namespace {
+
+TEST(Form1LayoutTest, TwipsBecomePixelsAtTheWindowsDpi) {
+  EXPECT_EQ(TwipsToPixels(10815, 96), 721);
+  EXPECT_EQ(TwipsToPixels(5700, 96), 380);
+  EXPECT_EQ(TwipsToPixels(375, 96), 25);
+  EXPECT_EQ(TwipsToPixels(255, 96), 17);
+  EXPECT_EQ(TwipsToPixels(10815, 144), 1082);
+  EXPECT_EQ(TwipsToPixels(2655, 192), 354);
+}
+
+TEST(Form1LayoutTest, FocusWalksTheButtonsTheOptionAndThenTheTextBox) {
+  std::vector<const ControlSpec*> focusable;
+  for (const ControlSpec& control : Form1Spec().controls) {
+    if (TakesFocus(control)) {
+      focusable.push_back(&control);
+    }
+  }
+  std::sort(focusable.begin(), focusable.end(),
+            [](auto* a, auto* b) { return a->tabIndex < b->tabIndex; });
+  std::vector<std::string_view> names;
+  for (const ControlSpec* control : focusable) {
+    names.push_back(control->name);
+  }
+  EXPECT_EQ(names, (std::vector<std::string_view>{"Command1", "Option1", "Command2", "Command3",
+                                                  "Text1"}));
+}
+
+TEST(Form1LayoutTest, EveryControlLiesInsideTheClientArea) {
+  const FormSpec& form = Form1Spec();
+  for (const ControlSpec& c : form.controls) {
+    EXPECT_LE(c.left + c.width, form.clientWidth) << c.name;
+    EXPECT_LE(c.top + c.height, form.clientHeight) << c.name;
+  }
+  EXPECT_EQ(Form1Control("Text1").maxLength, 32766);
+}
+
+}  // namespace
+}  // namespace brenvale

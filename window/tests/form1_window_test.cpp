@@ -1,0 +1,202 @@
+#include "form1_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include "message_box_watcher.h"
+#include "messages.h"
+#include "pseudo_terminal.h"
+#include "serial_port.h"
+
+namespace brenvale {
+namespace {
+
+using testing::AnswerMessageBoxes;
+
+QString Q(std::u16string_view text) {
+  return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+class Form1WindowTest : public ::testing::Test {
+ protected:
+  // path: where COM4 is; the board's pseudo-terminal unless told otherwise.
+  std::unique_ptr<Form1Window> MakeWindow(std::string path = "") {
+    if (path.empty()) {
+      path = board.SlavePath();
+    }
+    return std::make_unique<Form1Window>(
+        std::make_unique<PosixSerialPort>([path](int) { return path; }));
+  }
+
+  void StartWindow() {
+    window = MakeWindow();
+    ASSERT_TRUE(window->Load());
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+  }
+
+  QLineEdit* Text1() { return static_cast<QLineEdit*>(window->Control("Text1")); }
+  QPushButton* Button(std::string_view name) {
+    return static_cast<QPushButton*>(window->Control(name));
+  }
+  std::vector<testing::ShownBox> ClickAndAnswer(std::string_view button) {
+    return AnswerMessageBoxes([&] { Button(button)->click(); });
+  }
+
+  testing::PseudoTerminal board;
+  std::unique_ptr<Form1Window> window;
+};
+
+TEST_F(Form1WindowTest, RealisesTheDescriptionInPixelsTextsColoursAndFonts) {
+  StartWindow();
+  const FormSpec& form = Form1Spec();
+  EXPECT_EQ(window->windowTitle(), "Invia Duty Cycle a Arduino Uno");
+  EXPECT_EQ(window->size(), QSize(721, 380));
+  EXPECT_EQ(window->palette().color(QPalette::Window), QColor(255, 128, 0));
+
+  for (const ControlSpec& spec : form.controls) {
+    if (spec.kind == ControlKind::kSerialComponent) {
+      continue;
+    }
+    SCOPED_TRACE(std::string(spec.name));
+    QWidget* control = window->Control(spec.name);
+    EXPECT_EQ(control->geometry(),
+              QRect(TwipsToPixels(spec.left, 96), TwipsToPixels(spec.top, 96),
+                    TwipsToPixels(spec.width, 96), TwipsToPixels(spec.height, 96)));
+    EXPECT_TRUE(control->isVisible());
+    EXPECT_TRUE(control->font().bold());
+    EXPECT_DOUBLE_EQ(control->font().pointSizeF(), spec.fontPoints);
+    EXPECT_EQ(control->font().families().value(0), "MS Sans Serif");
+    const QColor expected(spec.background.red, spec.background.green, spec.background.blue);
+    if (auto* label = qobject_cast<QLabel*>(control)) {
+      EXPECT_EQ(label->text(), Q(spec.caption));
+      EXPECT_EQ(label->palette().color(QPalette::Window), expected);
+      EXPECT_TRUE(label->autoFillBackground());
+      EXPECT_EQ(label->focusPolicy(), Qt::NoFocus);
+    } else if (auto* button = qobject_cast<QPushButton*>(control)) {
+      EXPECT_EQ(button->text().replace('\n', ' '), Q(spec.caption));
+      EXPECT_LE(button->fontMetrics().boundingRect(button->rect(), 0, button->text()).width(),
+                button->width());
+      // Painted in its colour: the face just inside the frame shows it.
+      const QImage face = button->grab().toImage();
+      EXPECT_EQ(face.pixelColor(4, 4), expected);
+    } else if (auto* option = qobject_cast<QRadioButton*>(control)) {
+      EXPECT_EQ(option->text(), "COM4");
+      EXPECT_TRUE(option->isChecked());
+      EXPECT_EQ(option->grab().toImage().pixelColor(option->width() - 2, 2), expected);
+    }
+  }
+  EXPECT_EQ(Text1()->text(), "");
+  EXPECT_TRUE(Text1()->alignment() & Qt::AlignRight);
+  EXPECT_EQ(Text1()->maxLength(), kDutyTextMaxLength);
+  EXPECT_EQ(Text1()->validator(), nullptr);
+  EXPECT_EQ(Text1()->inputMask(), "");
+}
+
+TEST_F(Form1WindowTest, FocusStartsOnCommand1AndTabSkipsTheLabels) {
+  StartWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  EXPECT_EQ(QApplication::focusWidget(), window->Control("Command1"));
+  for (const char* next : {"Option1", "Command2", "Command3", "Text1", "Command1"}) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), window->Control(next)) << "expected " << next;
+  }
+}
+
+TEST_F(Form1WindowTest, ClicksSendResetAndOptionDoesNothing) {
+  StartWindow();
+  Text1()->setText("128");
+  EXPECT_TRUE(ClickAndAnswer("Command1").empty());
+  EXPECT_EQ(board.ReadUntilQuiet(), "128");
+  EXPECT_EQ(Text1()->text(), "128");
+
+  Text1()->setText("12a");
+  ClickAndAnswer("Command1");
+  EXPECT_TRUE(ClickAndAnswer("Command2").empty());
+  EXPECT_EQ(board.ReadUntilQuiet(), "0");
+
+  QTest::mouseClick(window->Control("Option1"), Qt::LeftButton);
+  EXPECT_TRUE(static_cast<QRadioButton*>(window->Control("Option1"))->isChecked());
+  EXPECT_EQ(board.ReadUntilQuiet(std::chrono::milliseconds(50)), "");
+}
+
+TEST_F(Form1WindowTest, EachRejectedEntryShowsItsOneMessageBox) {
+  StartWindow();
+  const struct {
+    QString entry;
+    const char16_t* message;
+  } cases[] = {
+      {"", kEmptyTextMessage},  {"-1", kBadTextMessage},
+      {"12a", kBadTextMessage}, {QString::fromUtf16(u"\uFF11"), kBadTextMessage},
+      {"256", kRangeMessage},   {QString(40, '9'), kRangeMessage},
+  };
+  for (const auto& c : cases) {
+    Text1()->setText(c.entry);
+    const auto shown = ClickAndAnswer("Command1");
+    ASSERT_EQ(shown.size(), 1u) << c.entry.toStdString();
+    EXPECT_EQ(shown[0].text, QString::fromUtf16(c.message));
+    EXPECT_EQ(shown[0].title, "Brenvale");
+    EXPECT_EQ(shown[0].icon, QMessageBox::NoIcon);
+    EXPECT_EQ(shown[0].buttons, QMessageBox::Ok);
+    EXPECT_TRUE(shown[0].applicationModal);
+  }
+  EXPECT_EQ(board.ReadUntilQuiet(std::chrono::milliseconds(50)), "");
+}
+
+TEST_F(Form1WindowTest, ALongEntryGoesOutFromTheEventLoopWhileTheWindowStaysFree) {
+  StartWindow();
+  const QString entry = QString(30000, '0') + "255";
+  Text1()->setText(entry);
+  Button("Command1")->click();  // returns though the line has not taken it all
+  ASSERT_TRUE(window->SerialComponent().HasPendingOutput());
+
+  std::string received;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (received.size() < 30003 && std::chrono::steady_clock::now() < deadline) {
+    received += board.Read(65536, std::chrono::milliseconds(5));
+    QApplication::processEvents();
+  }
+  EXPECT_EQ(received, entry.toStdString());
+}
+
+TEST_F(Form1WindowTest, ExitAndTheFrameCloseTheWindowWithoutAQuestion) {
+  StartWindow();
+  EXPECT_TRUE(ClickAndAnswer("Command3").empty());
+  EXPECT_FALSE(window->isVisible());
+
+  StartWindow();
+  EXPECT_TRUE(AnswerMessageBoxes([&] { window->close(); }).empty());
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_EQ(board.ReadUntilQuiet(std::chrono::milliseconds(50)), "");
+}
+
+TEST_F(Form1WindowTest, AMissingPortIsReportedAndTheWindowNeverShows) {
+  window = MakeWindow("/nonexistent/COM4");
+  bool loaded = true;
+  const auto shown = AnswerMessageBoxes([&] { loaded = window->Load(); });
+  EXPECT_FALSE(loaded);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].title, "Brenvale");
+  EXPECT_TRUE(shown[0].text.contains("Impossibile aprire la porta COM4 (/nonexistent/COM4)"));
+  EXPECT_TRUE(shown[0].text.contains("Motivo indicato dal sistema: "));
+  EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(Form1WindowTest, ABoardThatGoesAwayIsReportedAsALineError) {
+  StartWindow();
+  board.CloseMaster();
+  Text1()->setText("7");
+  const auto shown = ClickAndAnswer("Command1");
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_TRUE(shown[0].text.contains("Errore di trasmissione sulla porta COM4"));
+}
+
+}  // namespace
+}  // namespace brenvale

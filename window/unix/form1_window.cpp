@@ -1,0 +1,200 @@
+#include "form1_window.h"
+
+#include <QButtonGroup>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPalette>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSocketNotifier>
+#include <QStringList>
+#include <algorithm>
+#include <vector>
+
+namespace brenvale {
+namespace {
+
+// Qt scales logical pixels to the screen, so the layout is held at 96 DPI.
+constexpr int kLogicalDpi = 96;
+
+int Px(int twips) { return TwipsToPixels(twips, kLogicalDpi); }
+
+QString ToQString(std::u16string_view text) {
+  return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QColor ToQColor(Rgb rgb) { return QColor(rgb.red, rgb.green, rgb.blue); }
+
+QFont FormFont(const FormSpec& form, double points) {
+  QFont font;
+  // Where the Windows font is missing, the nearest in width.
+  font.setFamilies({ToQString(form.fontFamily), QStringLiteral("Microsoft Sans Serif"),
+                    QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
+  font.setStyleHint(QFont::SansSerif);
+  font.setBold(form.boldFont);
+  font.setPointSizeF(points);
+  return font;
+}
+
+void Paint(QWidget* widget, Rgb rgb) {
+  QPalette palette = widget->palette();
+  palette.setColor(widget->backgroundRole(), ToQColor(rgb));
+  widget->setPalette(palette);
+  widget->setAutoFillBackground(true);
+}
+
+// Button captions wrap onto further lines, word by word, when they are wider
+// than the button.
+QString WrapToWidth(const QString& caption, const QFont& font, int width) {
+  const QFontMetrics metrics(font);
+  QStringList lines;
+  for (const QString& word : caption.split(QLatin1Char(' '))) {
+    if (!lines.isEmpty() &&
+        metrics.horizontalAdvance(lines.back() + QLatin1Char(' ') + word) <= width) {
+      lines.back() += QLatin1Char(' ') + word;
+    } else {
+      lines.push_back(word);
+    }
+  }
+  return lines.join(QLatin1Char('\n'));
+}
+
+// A button painted in its own colour, raised, sunken while pressed, and
+// outlined while it has the focus.
+QString GraphicalButtonStyle(Rgb rgb) {
+  const QColor face = ToQColor(rgb);
+  return QStringLiteral(
+             "QPushButton { background-color: %1; color: black; border: 2px outset %2; }"
+             "QPushButton:pressed { border-style: inset; }"
+             "QPushButton:focus { border: 2px solid black; }")
+      .arg(face.name(), face.lighter(130).name());
+}
+
+}  // namespace
+
+Form1Window::Form1Window(std::unique_ptr<SerialBackend> serialPorts)
+    : mscomm1_(std::move(serialPorts)), handlers_(*this, mscomm1_, messages_, [this] { close(); }) {
+  const FormSpec& form = Form1Spec();
+  setObjectName(QString::fromUtf8(form.name.data(), static_cast<qsizetype>(form.name.size())));
+  setWindowTitle(ToQString(form.caption));
+  Paint(this, form.background);
+  setFixedSize(Px(form.clientWidth), Px(form.clientHeight));
+  for (const ControlSpec& spec : form.controls) {
+    if (QWidget* control = MakeControl(spec)) {
+      control->setObjectName(
+          QString::fromUtf8(spec.name.data(), static_cast<qsizetype>(spec.name.size())));
+      control->setGeometry(Px(spec.left), Px(spec.top), Px(spec.width), Px(spec.height));
+      control->setFont(FormFont(form, spec.fontPoints));
+      if (auto* button = qobject_cast<QPushButton*>(control)) {
+        button->setText(WrapToWidth(button->text(), button->font(), button->width() - 8));
+      }
+      controls_[spec.name] = control;
+    }
+  }
+  WireEvents();
+  SetTabOrder();
+}
+
+Form1Window::~Form1Window() = default;
+
+QWidget* Form1Window::MakeControl(const ControlSpec& spec) {
+  const QString caption = ToQString(spec.caption);
+  switch (spec.kind) {
+    case ControlKind::kLabel: {
+      auto* label = new QLabel(caption, this);
+      label->setTextFormat(Qt::PlainText);
+      Paint(label, spec.background);
+      return label;
+    }
+    case ControlKind::kTextBox: {
+      text1_ = new QLineEdit(caption, this);
+      text1_->setAlignment(spec.rightAligned ? Qt::AlignRight | Qt::AlignVCenter
+                                             : Qt::AlignLeft | Qt::AlignVCenter);
+      text1_->setMaxLength(spec.maxLength);
+      return text1_;
+    }
+    case ControlKind::kCommandButton: {
+      auto* button = new QPushButton(caption, this);
+      if (spec.graphical) {
+        button->setStyleSheet(GraphicalButtonStyle(spec.background));
+      }
+      return button;
+    }
+    case ControlKind::kOptionButton: {
+      auto* option = new QRadioButton(caption, this);
+      // In an exclusive group a click cannot clear the window's only option.
+      auto* group = new QButtonGroup(this);
+      group->addButton(option);
+      option->setChecked(spec.selected);
+      Paint(option, spec.background);
+      return option;
+    }
+    case ControlKind::kSerialComponent:
+      return nullptr;
+  }
+  return nullptr;
+}
+
+void Form1Window::WireEvents() {
+  const auto wire = [this](std::string_view name, void (Form1Handlers::*handler)()) {
+    connect(static_cast<QPushButton*>(Control(name)), &QPushButton::clicked, this,
+            [this, handler] { RunHandler([this, handler] { (handlers_.*handler)(); }); });
+  };
+  wire("Command1", &Form1Handlers::Command1_Click);
+  wire("Command2", &Form1Handlers::Command2_Click);
+  wire("Command3", &Form1Handlers::Command3_Click);
+}
+
+// The focus walks the controls by their tab places; labels take no focus.
+void Form1Window::SetTabOrder() {
+  std::vector<const ControlSpec*> order;
+  for (const ControlSpec& spec : Form1Spec().controls) {
+    if (TakesFocus(spec)) {
+      order.push_back(&spec);
+    }
+  }
+  std::sort(order.begin(), order.end(),
+            [](const ControlSpec* a, const ControlSpec* b) { return a->tabIndex < b->tabIndex; });
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    QWidget* control = Control(order[i]->name);
+    control->setFocusPolicy(Qt::StrongFocus);
+    if (i > 0) {
+      setTabOrder(Control(order[i - 1]->name), control);
+    }
+  }
+  if (!order.empty()) {
+    Control(order.front()->name)->setFocus();
+  }
+}
+
+bool Form1Window::Load() {
+  if (!RunHandler([this] { handlers_.Form_Load(); })) {
+    return false;
+  }
+  WatchOutputQueue();
+  return true;
+}
+
+// Bytes the line did not take at once go out as it becomes writable, from
+// the event loop, so the window never waits for the line.
+void Form1Window::WatchOutputQueue() {
+  outputReady_ = new QSocketNotifier(static_cast<qintptr>(mscomm1_.DrainHandle()),
+                                     QSocketNotifier::Write, this);
+  outputReady_->setEnabled(mscomm1_.HasPendingOutput());
+  mscomm1_.SetPendingOutputListener([this] { outputReady_->setEnabled(true); });
+  connect(outputReady_, &QSocketNotifier::activated, this, [this] {
+    outputReady_->setEnabled(false);
+    if (RunHandler([this] { mscomm1_.DrainOutput(); })) {
+      outputReady_->setEnabled(mscomm1_.HasPendingOutput());
+    }
+  });
+}
+
+std::u16string Form1Window::Text() const {
+  const QString text = text1_->text();
+  return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()),
+                        static_cast<std::size_t>(text.size()));
+}
+
+}  // namespace brenvale

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QWidget>
+#include <map>
+#include <memory>
+#include <string_view>
+
+#include "form1_handlers.h"
+#include "form1_layout.h"
+#include "forms_runtime.h"
+#include "mscomm.h"
+
+class QLineEdit;
+class QSocketNotifier;
+
+namespace brenvale {
+
+// Form1 realised with Qt widgets from its description. The window owns its
+// controls and the serial component; the handlers decide what events do.
+class Form1Window : public QWidget, private TextSource {
+ public:
+  explicit Form1Window(std::unique_ptr<SerialBackend> serialPorts = MakeSystemSerialBackend());
+  ~Form1Window() override;
+
+  // Raises Load; false when its handler failed (the error is already reported).
+  bool Load();
+  QWidget* Control(std::string_view name) const { return controls_.at(name); }
+  MSComm& SerialComponent() { return mscomm1_; }
+
+ private:
+  std::u16string Text() const override;
+  QWidget* MakeControl(const ControlSpec& spec);
+  void WireEvents();
+  void SetTabOrder();
+  void WatchOutputQueue();
+
+  MSComm mscomm1_;
+  MessageBoxes messages_;
+  Form1Handlers handlers_;
+  std::map<std::string_view, QWidget*> controls_;
+  QLineEdit* text1_ = nullptr;
+  QSocketNotifier* outputReady_ = nullptr;
+};
+
+}  // namespace brenvale
