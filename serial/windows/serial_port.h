@@ -1,0 +1,63 @@
+#pragma once
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <string>
+
+#include "output_queue.h"
+#include "serial_backend.h"
+#include "serial_error.h"
+
+namespace brenvale {
+
+// A serial port through the Win32 comm API, opened exclusively and written
+// with overlapped I/O, so that no write ever waits for the device.
+class Win32SerialPort : public SerialBackend {
+ public:
+  Win32SerialPort();
+  ~Win32SerialPort() override;
+  Win32SerialPort(const Win32SerialPort&) = delete;
+  Win32SerialPort& operator=(const Win32SerialPort&) = delete;
+
+  void Open(int port, const LineSettings& settings) override;
+  void Close() override;
+  bool IsOpen() const override { return handle_ != INVALID_HANDLE_VALUE; }
+  void Write(std::string_view bytes) override;
+  void Drain() override;
+  std::size_t Pending() const override { return queue_.Size(); }
+  // Signalled when the write in flight completes.
+  std::intptr_t DrainHandle() const override {
+    return reinterpret_cast<std::intptr_t>(written_.hEvent);
+  }
+
+ private:
+  void OpenDevice();
+  void ApplySettings(const LineSettings& settings);
+  void StartWrite();
+  bool FinishWrite(bool wait, DWORD timeoutMs);
+  void FlushBeforeClose();
+  void Release() noexcept;
+  SerialError Failure(SerialError::Kind kind, DWORD error) const;
+  SerialError Failure(SerialError::Kind kind, const std::string& reason) const;
+
+  std::string port_;
+  std::wstring device_;
+  HANDLE handle_ = INVALID_HANDLE_VALUE;
+  DCB original_{};
+  LineSettings settings_;
+  OutputQueue queue_;
+  OVERLAPPED written_{};
+  std::string inFlight_;  // the bytes of the write under way; the system reads them until it ends
+  bool writing_ = false;
+};
+
+// The system's own words for an error code, in the user's language, as UTF-8.
+std::string SystemMessage(DWORD error);
+
+}  // namespace brenvale

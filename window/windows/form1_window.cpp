@@ -1,0 +1,301 @@
+#include "form1_window.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "control_ids.h"
+
+namespace brenvale {
+namespace {
+
+constexpr wchar_t kWindowClass[] = L"BrenvaleForm1";
+constexpr DWORD kFrameStyle =
+    WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
+
+COLORREF ToColorRef(Rgb rgb) { return RGB(rgb.red, rgb.green, rgb.blue); }
+
+int Scale(int twips, UINT dpi) { return MulDiv(twips, static_cast<int>(dpi), 1440); }
+
+// The window class and the style of each kind of control.
+const wchar_t* ClassOf(ControlKind kind) {
+  switch (kind) {
+    case ControlKind::kLabel:
+      return L"STATIC";
+    case ControlKind::kTextBox:
+      return L"EDIT";
+    default:
+      return L"BUTTON";
+  }
+}
+
+DWORD StyleOf(const ControlSpec& spec) {
+  DWORD style = WS_CHILD | WS_VISIBLE | (TakesFocus(spec) ? WS_TABSTOP : 0);
+  switch (spec.kind) {
+    case ControlKind::kLabel:
+      return style | SS_LEFT | SS_NOPREFIX;
+    case ControlKind::kTextBox:
+      return style | WS_BORDER | ES_AUTOHSCROLL | (spec.rightAligned ? ES_RIGHT : ES_LEFT);
+    case ControlKind::kCommandButton:
+      return style | (spec.graphical ? BS_OWNERDRAW : BS_PUSHBUTTON);
+    case ControlKind::kOptionButton:
+      return style | BS_AUTORADIOBUTTON | WS_GROUP;
+    case ControlKind::kSerialComponent:
+      return 0;
+  }
+  return style;
+}
+
+}  // namespace
+
+Form1Window::Form1Window(HINSTANCE instance, std::unique_ptr<SerialBackend> serialPorts)
+    : mscomm1_(std::move(serialPorts)),
+      handlers_(*this, mscomm1_, messages_, [this] { DestroyWindow(hwnd_); }) {
+  const FormSpec& form = Form1Spec();
+  formBrush_ = CreateSolidBrush(ToColorRef(form.background));
+  WNDCLASSEXW windowClass{};
+  windowClass.cbSize = sizeof windowClass;
+  windowClass.lpfnWndProc = WindowProc;
+  windowClass.hInstance = instance;
+  windowClass.hIcon = LoadIconW(instance, L"BRENVALE");
+  windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  windowClass.hbrBackground = formBrush_;
+  windowClass.lpszClassName = kWindowClass;
+  RegisterClassExW(&windowClass);
+
+  hwnd_ = CreateWindowExW(0, kWindowClass, Wide(form.caption).c_str(), kFrameStyle, CW_USEDEFAULT,
+                          CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance,
+                          this);
+  dpi_ = GetDpiForWindow(hwnd_);
+  CreateControls();
+  MakeFonts(dpi_);
+  LayOut(dpi_);
+  FitWindow(dpi_);
+  SetMessageOwner(hwnd_);
+}
+
+Form1Window::~Form1Window() {
+  SetMessageOwner(nullptr);
+  if (IsWindow(hwnd_)) {
+    DestroyWindow(hwnd_);
+  }
+  for (auto& [spec, font] : fonts_) {
+    DeleteObject(font);
+  }
+  for (auto& [spec, brush] : brushes_) {
+    DeleteObject(brush);
+  }
+  DeleteObject(formBrush_);
+}
+
+// Controls are made in focus order, which is the order Tab walks; the labels
+// come last and take no focus.
+void Form1Window::CreateControls() {
+  std::vector<const ControlSpec*> order;
+  for (const ControlSpec& spec : Form1Spec().controls) {
+    if (spec.kind != ControlKind::kSerialComponent) {
+      order.push_back(&spec);
+    }
+  }
+  std::stable_sort(order.begin(), order.end(), [](const ControlSpec* a, const ControlSpec* b) {
+    return std::make_pair(!TakesFocus(*a), a->tabIndex) <
+           std::make_pair(!TakesFocus(*b), b->tabIndex);
+  });
+  const auto instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(hwnd_, GWLP_HINSTANCE));
+  for (const ControlSpec* spec : order) {
+    HWND control = CreateWindowExW(
+        spec->kind == ControlKind::kTextBox ? WS_EX_CLIENTEDGE : 0, ClassOf(spec->kind),
+        Wide(spec->caption).c_str(), StyleOf(*spec), 0, 0, 0, 0, hwnd_,
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(Form1ControlId(spec->name))), instance,
+        nullptr);
+    controls_[spec->name] = control;
+    specs_[control] = spec;
+    if (spec->hasBackground) {
+      brushes_[spec] = CreateSolidBrush(ToColorRef(spec->background));
+    }
+    if (spec->kind == ControlKind::kTextBox && spec->maxLength > 0) {
+      SendMessageW(control, EM_SETLIMITTEXT, static_cast<WPARAM>(spec->maxLength), 0);
+    }
+    if (spec->kind == ControlKind::kOptionButton) {
+      SendMessageW(control, BM_SETCHECK, spec->selected ? BST_CHECKED : BST_UNCHECKED, 0);
+    }
+  }
+}
+
+void Form1Window::MakeFonts(UINT dpi) {
+  const FormSpec& form = Form1Spec();
+  for (auto& [control, spec] : specs_) {
+    const int height = -static_cast<int>(std::lround(spec->fontPoints * dpi / 72.0));
+    HFONT font =
+        CreateFontW(height, 0, 0, 0, form.boldFont ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE,
+                    DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                    DEFAULT_PITCH | FF_SWISS, Wide(form.fontFamily).c_str());
+    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    if (auto old = fonts_.find(spec); old != fonts_.end()) {
+      DeleteObject(old->second);
+    }
+    fonts_[spec] = font;
+  }
+}
+
+void Form1Window::LayOut(UINT dpi) {
+  for (auto& [control, spec] : specs_) {
+    MoveWindow(control, Scale(spec->left, dpi), Scale(spec->top, dpi), Scale(spec->width, dpi),
+               Scale(spec->height, dpi), TRUE);
+  }
+}
+
+// Sizes the frame so that the client area has the size of the description.
+void Form1Window::FitWindow(UINT dpi) {
+  const FormSpec& form = Form1Spec();
+  RECT frame{0, 0, Scale(form.clientWidth, dpi), Scale(form.clientHeight, dpi)};
+  AdjustWindowRectExForDpi(&frame, kFrameStyle, FALSE, 0, dpi);
+  SetWindowPos(hwnd_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+bool Form1Window::Load() {
+  return RunHandler([this] { handlers_.Form_Load(); });
+}
+
+void Form1Window::Show(int showCommand) {
+  ShowWindow(hwnd_, showCommand);
+  UpdateWindow(hwnd_);
+  SetFocus(Control("Command1"));
+}
+
+LRESULT CALLBACK Form1Window::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_NCCREATE) {
+    const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+  }
+  auto* self = reinterpret_cast<Form1Window*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  if (self == nullptr || self->hwnd_ == nullptr) {
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+  }
+  return self->HandleMessage(message, wParam, lParam);
+}
+
+LRESULT Form1Window::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_COMMAND:
+      OnCommand(LOWORD(wParam), HIWORD(wParam));
+      return 0;
+    case WM_CTLCOLORSTATIC:
+      return ColorStatic(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
+    case WM_DRAWITEM:
+      DrawButton(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+      return TRUE;
+    case WM_DPICHANGED: {
+      dpi_ = HIWORD(wParam);
+      MakeFonts(dpi_);
+      LayOut(dpi_);
+      const auto* suggested = reinterpret_cast<const RECT*>(lParam);
+      SetWindowPos(hwnd_, nullptr, suggested->left, suggested->top,
+                   suggested->right - suggested->left, suggested->bottom - suggested->top,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+      return 0;
+    }
+    case WM_DESTROY:
+      PostQuitMessage(0);
+      return 0;
+    default:
+      return DefWindowProcW(hwnd_, message, wParam, lParam);
+  }
+}
+
+void Form1Window::OnCommand(int id, int code) {
+  if (code != BN_CLICKED) {
+    return;
+  }
+  if (id == Form1ControlId("Command1")) {
+    RunHandler([this] { handlers_.Command1_Click(); });
+  } else if (id == Form1ControlId("Command2")) {
+    RunHandler([this] { handlers_.Command2_Click(); });
+  } else if (id == Form1ControlId("Command3")) {
+    RunHandler([this] { handlers_.Command3_Click(); });
+  }
+}
+
+LRESULT Form1Window::ColorStatic(HDC dc, HWND control) {
+  const auto spec = specs_.find(control);
+  if (spec == specs_.end() || !spec->second->hasBackground) {
+    return DefWindowProcW(hwnd_, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
+                          reinterpret_cast<LPARAM>(control));
+  }
+  SetBkColor(dc, ToColorRef(spec->second->background));
+  SetTextColor(dc, RGB(0, 0, 0));
+  return reinterpret_cast<LRESULT>(brushes_.at(spec->second));
+}
+
+// A graphical button: its face in its colour, raised or, while pressed,
+// sunken, its caption wrapped and centred, a focus rectangle when focused.
+void Form1Window::DrawButton(const DRAWITEMSTRUCT& item) {
+  const auto spec = specs_.find(item.hwndItem);
+  if (spec == specs_.end()) {
+    return;
+  }
+  HDC dc = item.hDC;
+  RECT face = item.rcItem;
+  FillRect(dc, &face, brushes_.at(spec->second));
+  const bool pressed = (item.itemState & ODS_SELECTED) != 0;
+  DrawEdge(dc, &face, pressed ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT | BF_ADJUST);
+
+  wchar_t caption[256];
+  GetWindowTextW(item.hwndItem, caption, 256);
+  const HGDIOBJ oldFont = SelectObject(dc, fonts_.at(spec->second));
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, RGB(0, 0, 0));
+  RECT text = face;
+  InflateRect(&text, -3, -3);
+  RECT measured = text;
+  DrawTextW(dc, caption, -1, &measured, DT_CENTER | DT_WORDBREAK | DT_CALCRECT | DT_NOPREFIX);
+  const int offset = ((text.bottom - text.top) - (measured.bottom - measured.top)) / 2;
+  text.top += std::max(offset, 0) + (pressed ? 1 : 0);
+  DrawTextW(dc, caption, -1, &text, DT_CENTER | DT_WORDBREAK | DT_NOPREFIX);
+  SelectObject(dc, oldFont);
+  if ((item.itemState & ODS_FOCUS) != 0) {
+    InflateRect(&face, -2, -2);
+    DrawFocusRect(dc, &face);
+  }
+}
+
+// Waits for a message or, while bytes wait for the line, for the write under
+// way to end, so the window never waits on the device.
+int Form1Window::RunMessageLoop() {
+  for (;;) {
+    const bool draining = mscomm1_.PortOpen() && mscomm1_.HasPendingOutput();
+    const auto written = reinterpret_cast<HANDLE>(mscomm1_.DrainHandle());
+    const DWORD woke = MsgWaitForMultipleObjectsEx(draining ? 1 : 0, &written, INFINITE,
+                                                   QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    if (draining && woke == WAIT_OBJECT_0) {
+      RunHandler([this] { mscomm1_.DrainOutput(); });
+    }
+    MSG message{};
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      if (message.message == WM_QUIT) {
+        return static_cast<int>(message.wParam);
+      }
+      DispatchOne(message);
+    }
+  }
+}
+
+bool Form1Window::DispatchOne(MSG& message) {
+  if (IsWindow(hwnd_) && IsDialogMessageW(hwnd_, &message)) {
+    return true;
+  }
+  TranslateMessage(&message);
+  DispatchMessageW(&message);
+  return true;
+}
+
+std::u16string Form1Window::Text() const {
+  HWND text1 = Control("Text1");
+  const int length = GetWindowTextLengthW(text1);
+  std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+  const int got = GetWindowTextW(text1, text.data(), length + 1);
+  return std::u16string(text.begin(), text.begin() + got);
+}
+
+}  // namespace brenvale

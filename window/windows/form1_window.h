@@ -1,0 +1,63 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "form1_handlers.h"
+#include "form1_layout.h"
+#include "forms_runtime.h"
+#include "mscomm.h"
+#include "win32.h"
+
+namespace brenvale {
+
+// Form1 realised with standard Win32 controls from its description, laid out
+// at the window's DPI. The window owns its controls and the serial
+// component; the handlers decide what events do.
+class Form1Window : private TextSource {
+ public:
+  explicit Form1Window(HINSTANCE instance,
+                       std::unique_ptr<SerialBackend> serialPorts = MakeSystemSerialBackend());
+  ~Form1Window() override;
+  Form1Window(const Form1Window&) = delete;
+  Form1Window& operator=(const Form1Window&) = delete;
+
+  // Raises Load; false when its handler failed (the error is already reported).
+  bool Load();
+  void Show(int showCommand);
+  // Runs the message loop until the window is gone; the program's status.
+  int RunMessageLoop();
+
+  HWND Handle() const { return hwnd_; }
+  HWND Control(std::string_view name) const { return controls_.at(name); }
+  MSComm& SerialComponent() { return mscomm1_; }
+  UINT Dpi() const { return dpi_; }
+
+ private:
+  static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+  LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+  void CreateControls();
+  void LayOut(UINT dpi);
+  void MakeFonts(UINT dpi);
+  void FitWindow(UINT dpi);
+  LRESULT ColorStatic(HDC dc, HWND control);
+  void DrawButton(const DRAWITEMSTRUCT& item);
+  void OnCommand(int id, int code);
+  bool DispatchOne(MSG& message);
+  std::u16string Text() const override;
+
+  MSComm mscomm1_;
+  MessageBoxes messages_;
+  Form1Handlers handlers_;
+  HWND hwnd_ = nullptr;
+  UINT dpi_ = 96;
+  std::map<std::string_view, HWND> controls_;
+  std::map<HWND, const ControlSpec*> specs_;
+  std::map<const ControlSpec*, HFONT> fonts_;
+  std::map<const ControlSpec*, HBRUSH> brushes_;
+  HBRUSH formBrush_ = nullptr;
+};
+
+}  // namespace brenvale

@@ -1,0 +1,46 @@
+#include "forms_runtime.h"
+
+#include "app_texts.h"
+
+namespace brenvale {
+namespace {
+
+HWND g_owner = nullptr;
+
+void ShowBox(const std::wstring& text, UINT icon) {
+  MessageBoxW(g_owner, text.c_str(), Wide(kAppTitle).c_str(), MB_OK | MB_APPLMODAL | icon);
+}
+
+}  // namespace
+
+std::wstring WideFromUtf8(std::string_view utf8) {
+  if (utf8.empty()) {
+    return {};
+  }
+  const int size =
+      MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(size), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), size);
+  return wide;
+}
+
+void SetMessageOwner(HWND owner) { g_owner = owner; }
+
+void ShowMessage(const std::u16string& text) { ShowBox(Wide(text), 0); }
+
+void ReportError(const std::exception& error) {
+  ShowBox(WideFromUtf8(ErrorReportText(error)), MB_ICONERROR);
+}
+
+bool RunHandler(const std::function<void()>& handler) {
+  try {
+    handler();
+    return true;
+  } catch (const std::exception& error) {
+    ReportError(error);
+  }
+  PostQuitMessage(1);
+  return false;
+}
+
+}  // namespace brenvale

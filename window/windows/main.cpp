@@ -1,0 +1,10 @@
+#include "form1_window.h"
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
+  brenvale::Form1Window form1(instance);
+  if (!form1.Load()) {
+    return 1;
+  }
+  form1.Show(showCommand);
+  return form1.RunMessageLoop();
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+// The one way this front end includes the Windows headers.
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+
+namespace brenvale {
+
+// UTF-16 as the Windows API takes it; wchar_t is 16 bits wide on Windows.
+inline std::wstring Wide(std::u16string_view text) {
+  return std::wstring(text.begin(), text.end());
+}
+
+std::wstring WideFromUtf8(std::string_view utf8);
+
+}  // namespace brenvale
