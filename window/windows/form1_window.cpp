@@ -59,7 +59,6 @@ Form1Window::Form1Window(HINSTANCE instance, std::unique_ptr<SerialBackend> seri
   windowClass.hInstance = instance;
   windowClass.hIcon = LoadIconW(instance, L"BRENVALE");
   windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  windowClass.hbrBackground = formBrush_;
   windowClass.lpszClassName = kWindowClass;
   RegisterClassExW(&windowClass);
 
@@ -181,6 +180,12 @@ LRESULT Form1Window::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_COMMAND:
       OnCommand(LOWORD(wParam), HIWORD(wParam));
       return 0;
+    case WM_ERASEBKGND: {
+      RECT client{};
+      GetClientRect(hwnd_, &client);
+      FillRect(reinterpret_cast<HDC>(wParam), &client, formBrush_);
+      return TRUE;
+    }
     case WM_CTLCOLORSTATIC:
       return ColorStatic(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
     case WM_DRAWITEM:

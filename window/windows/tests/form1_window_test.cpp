@@ -1,0 +1,206 @@
+#include "form1_window.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "control_ids.h"
+#include "message_box_watcher.h"
+#include "messages.h"
+
+namespace brenvale {
+namespace {
+
+using testing::AnswerMessageBoxes;
+
+// Serial ports that take every byte at once and remember them.
+struct RecordingPorts : SerialBackend {
+  std::string* line;
+  bool open = false;
+  explicit RecordingPorts(std::string* l) : line(l) {}
+  void Open(int, const LineSettings&) override { open = true; }
+  void Close() override { open = false; }
+  bool IsOpen() const override { return open; }
+  void Write(std::string_view bytes) override { line->append(bytes); }
+  void Drain() override {}
+  std::size_t Pending() const override { return 0; }
+  std::intptr_t DrainHandle() const override { return 0; }
+};
+
+std::wstring TextOf(HWND window) {
+  wchar_t text[512] = {};
+  GetWindowTextW(window, text, 512);
+  return text;
+}
+
+class Win32Form1Test : public ::testing::Test {
+ protected:
+  Win32Form1Test() {
+    EXPECT_TRUE(form1->Load());
+    form1->Show(SW_SHOWNORMAL);
+  }
+  // Each window posts the end of the message loop as it goes; the next test
+  // must not find it waiting, or its message boxes would close at once.
+  ~Win32Form1Test() override {
+    form1.reset();
+    MSG quit{};
+    while (PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+    }
+  }
+
+  HWND Control(std::string_view name) { return form1->Control(name); }
+  RECT ClientRectOf(HWND control) {
+    RECT rect{};
+    GetWindowRect(control, &rect);
+    MapWindowPoints(HWND_DESKTOP, form1->Handle(), reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+  }
+  std::vector<testing::ShownBox> Click(std::string_view button) {
+    return AnswerMessageBoxes(form1->Handle(),
+                              [&] { SendMessageW(Control(button), BM_CLICK, 0, 0); });
+  }
+  void CheckLayout(UINT dpi) {
+    const auto scale = [dpi](int twips) { return MulDiv(twips, static_cast<int>(dpi), 1440); };
+    RECT client{};
+    GetClientRect(form1->Handle(), &client);
+    EXPECT_EQ(client.right, scale(10815));
+    EXPECT_EQ(client.bottom, scale(5700));
+    for (const ControlSpec& spec : Form1Spec().controls) {
+      if (spec.kind == ControlKind::kSerialComponent) {
+        continue;
+      }
+      SCOPED_TRACE(std::string(spec.name));
+      const RECT rect = ClientRectOf(Control(spec.name));
+      EXPECT_EQ(rect.left, scale(spec.left));
+      EXPECT_EQ(rect.top, scale(spec.top));
+      EXPECT_EQ(rect.right - rect.left, scale(spec.width));
+      EXPECT_EQ(rect.bottom - rect.top, scale(spec.height));
+      LOGFONTW font{};
+      GetObjectW(reinterpret_cast<HFONT>(SendMessageW(Control(spec.name), WM_GETFONT, 0, 0)),
+                 sizeof font, &font);
+      EXPECT_EQ(std::wstring(font.lfFaceName), L"MS Sans Serif");
+      EXPECT_EQ(font.lfWeight, FW_BOLD);
+      EXPECT_EQ(font.lfHeight, -std::lround(spec.fontPoints * dpi / 72.0));
+    }
+  }
+
+  std::string line;
+  std::unique_ptr<Form1Window> form1 = std::make_unique<Form1Window>(
+      GetModuleHandleW(nullptr), std::make_unique<RecordingPorts>(&line));
+};
+
+TEST_F(Win32Form1Test, RealisesTheDescriptionAtTheWindowsDpi) {
+  EXPECT_EQ(TextOf(form1->Handle()), L"Invia Duty Cycle a Arduino Uno");
+  CheckLayout(form1->Dpi());
+  for (const ControlSpec& spec : Form1Spec().controls) {
+    if (spec.kind != ControlKind::kSerialComponent) {
+      EXPECT_EQ(TextOf(Control(spec.name)), Wide(spec.caption)) << spec.name;
+      EXPECT_EQ(GetDlgCtrlID(Control(spec.name)), Form1ControlId(spec.name));
+    }
+  }
+  const auto style = [&](std::string_view name) {
+    return GetWindowLongW(Control(name), GWL_STYLE);
+  };
+  EXPECT_TRUE(style("Text1") & ES_RIGHT);
+  EXPECT_EQ(SendMessageW(Control("Text1"), EM_GETLIMITTEXT, 0, 0), kDutyTextMaxLength);
+  EXPECT_EQ(style("Command1") & BS_TYPEMASK, BS_OWNERDRAW);
+  EXPECT_EQ(SendMessageW(Control("Option1"), BM_GETCHECK, 0, 0), BST_CHECKED);
+}
+
+TEST_F(Win32Form1Test, ADpiChangeLaysTheWindowOutAgain) {
+  RECT suggested{0, 0, 1500, 800};
+  SendMessageW(form1->Handle(), WM_DPICHANGED, MAKEWPARAM(192, 192),
+               reinterpret_cast<LPARAM>(&suggested));
+  const RECT command1 = ClientRectOf(Control("Command1"));
+  EXPECT_EQ(command1.right - command1.left, MulDiv(2655, 192, 1440));
+  LOGFONTW font{};
+  GetObjectW(reinterpret_cast<HFONT>(SendMessageW(Control("Command1"), WM_GETFONT, 0, 0)),
+             sizeof font, &font);
+  EXPECT_EQ(font.lfHeight, -36);
+}
+
+TEST_F(Win32Form1Test, LabelsOptionAndButtonsArePaintedInTheirColours) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  for (const char* name : {"Label1", "Label2", "Label3", "Option1"}) {
+    const auto brush = reinterpret_cast<HBRUSH>(
+        SendMessageW(form1->Handle(), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
+                     reinterpret_cast<LPARAM>(Control(name))));
+    LOGBRUSH colour{};
+    GetObjectW(brush, sizeof colour, &colour);
+    EXPECT_EQ(colour.lbColor, RGB(255, 128, 0)) << name;
+  }
+  for (const ControlSpec& spec : Form1Spec().controls) {
+    if (spec.kind != ControlKind::kCommandButton) {
+      continue;
+    }
+    RECT face{};
+    GetClientRect(Control(spec.name), &face);
+    HBITMAP bitmap = CreateCompatibleBitmap(GetDC(nullptr), face.right, face.bottom);
+    const HGDIOBJ old = SelectObject(dc, bitmap);
+    DRAWITEMSTRUCT item{ODT_BUTTON, static_cast<UINT>(Form1ControlId(spec.name)),
+                        0,          ODA_DRAWENTIRE,
+                        0,          Control(spec.name),
+                        dc,         face,
+                        0};
+    SendMessageW(form1->Handle(), WM_DRAWITEM, item.CtlID, reinterpret_cast<LPARAM>(&item));
+    EXPECT_EQ(GetPixel(dc, 4, 4),
+              RGB(spec.background.red, spec.background.green, spec.background.blue))
+        << spec.name;
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+  }
+  DeleteDC(dc);
+}
+
+TEST_F(Win32Form1Test, FocusStartsOnCommand1AndTabSkipsTheLabels) {
+  EXPECT_EQ(GetFocus(), Control("Command1"));
+  for (const char* next : {"Option1", "Command2", "Command3", "Text1", "Command1"}) {
+    MSG tab{GetFocus(), WM_KEYDOWN, VK_TAB, 0, 0, {}};
+    EXPECT_TRUE(IsDialogMessageW(form1->Handle(), &tab));
+    EXPECT_EQ(GetFocus(), Control(next)) << "expected " << next;
+  }
+}
+
+TEST_F(Win32Form1Test, ClicksRunTheCommandsAndTheOptionStaysSelected) {
+  SetWindowTextW(Control("Text1"), L"128");
+  EXPECT_TRUE(Click("Command1").empty());
+  EXPECT_TRUE(Click("Command2").empty());
+  EXPECT_TRUE(Click("Option1").empty());
+  EXPECT_EQ(SendMessageW(Control("Option1"), BM_GETCHECK, 0, 0), BST_CHECKED);
+  EXPECT_EQ(line, "1280");
+  EXPECT_EQ(TextOf(Control("Text1")), L"128");
+}
+
+TEST_F(Win32Form1Test, EachRejectedEntryShowsItsOneMessageBox) {
+  const struct {
+    const wchar_t* entry;
+    const char16_t* message;
+  } cases[] = {
+      {L"", kEmptyTextMessage},     {L"12a", kBadTextMessage}, {L"-1", kBadTextMessage},
+      {L"\uFF11", kBadTextMessage}, {L"256", kRangeMessage},   {L"999999", kRangeMessage},
+  };
+  for (const auto& c : cases) {
+    SetWindowTextW(Control("Text1"), c.entry);
+    const auto shown = Click("Command1");
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].title, L"Brenvale");
+    EXPECT_EQ(shown[0].text, Wide(c.message));
+    EXPECT_FALSE(shown[0].hasIcon);
+    EXPECT_TRUE(shown[0].onlyOk);
+    EXPECT_TRUE(shown[0].ownerDisabled);
+  }
+  EXPECT_EQ(line, "");
+}
+
+TEST_F(Win32Form1Test, ExitDestroysTheWindowAndEndsTheLoopWithoutAQuestion) {
+  EXPECT_TRUE(Click("Command3").empty());
+  EXPECT_FALSE(IsWindow(form1->Handle()));
+  MSG quit{};
+  ASSERT_TRUE(PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+  EXPECT_EQ(quit.wParam, 0u);
+  EXPECT_EQ(line, "");
+}
+
+}  // namespace
+}  // namespace brenvale

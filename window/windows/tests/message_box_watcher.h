@@ -1,0 +1,27 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "win32.h"
+
+namespace brenvale::testing {
+
+struct ShownBox {
+  std::wstring title;
+  std::wstring text;
+  bool hasIcon;
+  bool onlyOk;
+  bool ownerDisabled;  // the window it belongs to took no input meanwhile
+};
+
+// Runs the action on this thread and, from another, answers with OK every
+// message box that this thread opens meanwhile, handing back what each showed.
+std::vector<ShownBox> AnswerMessageBoxes(HWND owner, const std::function<void()>& action);
+
+// What a message box shows, read through its controls.
+ShownBox ReadMessageBox(HWND box, HWND owner);
+ShownBox ReadSettledBox(HWND box, HWND owner);
+
+}  // namespace brenvale::testing
