@@ -1,83 +1,31 @@
 // Runs the built program on an X server with COM4 on a pseudo-terminal, and
 // works its window with the mouse and keyboard as a user would.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <string>
-#include <thread>
-#include <vector>
 
+#include "child_process.h"
 #include "form1_layout.h"
 #include "pseudo_terminal.h"
-
-extern char** environ;
 
 namespace brenvale {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::Shell;
 
-// The output of a shell command, its last line break removed.
-std::string Shell(const std::string& command) {
-  std::string output;
-  if (FILE* pipe = ::popen(command.c_str(), "r")) {
-    char chunk[256];
-    while (std::fgets(chunk, sizeof chunk, pipe) != nullptr) {
-      output += chunk;
-    }
-    ::pclose(pipe);
-  }
-  while (!output.empty() && output.back() == '\n') {
-    output.pop_back();
-  }
-  return output;
+// The program, with COM4 on the given device (or "--missing").
+testing::ChildProcess StartBrenvale(const std::string& com4) {
+  return testing::ChildProcess({BRENVALE_WITH_COM4, com4, BRENVALE_EXECUTABLE});
 }
-
-class Program {
- public:
-  explicit Program(const std::string& com4) {
-    std::vector<std::string> args{BRENVALE_WITH_COM4, com4, BRENVALE_EXECUTABLE};
-    std::vector<char*> argv;
-    for (auto& a : args) {
-      argv.push_back(a.data());
-    }
-    argv.push_back(nullptr);
-    EXPECT_EQ(::posix_spawn(&pid_, argv[0], nullptr, nullptr, argv.data(), environ), 0);
-  }
-  ~Program() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-  // The exit status, or -1 if the program is still running after the wait.
-  int Exit(std::chrono::milliseconds wait) {
-    const auto deadline = std::chrono::steady_clock::now() + wait;
-    while (std::chrono::steady_clock::now() < deadline) {
-      int status = 0;
-      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      }
-      std::this_thread::sleep_for(20ms);
-    }
-    return -1;
-  }
-
- private:
-  pid_t pid_ = -1;
-};
 
 // The visible window with exactly this title, waiting for it up to the limit.
 std::string FindWindow(const std::string& title, int seconds = 30) {
   return Shell("timeout " + std::to_string(seconds) +
                " xdotool search --sync --onlyvisible --name '^" + title +
-               "$' 2>/dev/null | head -n1");
+               "$' 2>/dev/null | head -n1")
+      .output;
 }
 
 void Click(const std::string& window, std::string_view control) {
@@ -103,7 +51,7 @@ const std::string kMainTitle = "Invia Duty Cycle a Arduino Uno";
 
 TEST(BrenvaleProgramTest, SendsTheTypedDigitsRefusesBadEntriesResetsAndExits) {
   testing::PseudoTerminal board;
-  Program brenvale(board.SlavePath());
+  auto brenvale = StartBrenvale(board.SlavePath());
   const std::string window = FindWindow(kMainTitle);
   ASSERT_FALSE(window.empty()) << "the window did not appear";
 
@@ -125,7 +73,7 @@ TEST(BrenvaleProgramTest, SendsTheTypedDigitsRefusesBadEntriesResetsAndExits) {
 }
 
 TEST(BrenvaleProgramTest, WithoutCom4TheErrorIsReportedNoWindowOpensAndTheExitFails) {
-  Program brenvale("--missing");
+  auto brenvale = StartBrenvale("--missing");
   AnswerMessageBox();
   EXPECT_NE(brenvale.Exit(10s), 0);
   EXPECT_EQ(FindWindow(kMainTitle, 1), "");

@@ -6,6 +6,9 @@
 
 namespace brenvale {
 
+// The window class of Form1, by which tools find its window.
+inline constexpr wchar_t kForm1WindowClass[] = L"BrenvaleForm1";
+
 // The child-window ID of each control: its place in Form1's description,
 // from 100 on, so that tools and tests can find it with GetDlgItem.
 inline int Form1ControlId(std::string_view name) {

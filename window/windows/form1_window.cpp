@@ -9,7 +9,6 @@
 namespace brenvale {
 namespace {
 
-constexpr wchar_t kWindowClass[] = L"BrenvaleForm1";
 constexpr DWORD kFrameStyle =
     WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
 
@@ -59,12 +58,12 @@ Form1Window::Form1Window(HINSTANCE instance, std::unique_ptr<SerialBackend> seri
   windowClass.hInstance = instance;
   windowClass.hIcon = LoadIconW(instance, L"BRENVALE");
   windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  windowClass.lpszClassName = kWindowClass;
+  windowClass.lpszClassName = kForm1WindowClass;
   RegisterClassExW(&windowClass);
 
-  hwnd_ = CreateWindowExW(0, kWindowClass, Wide(form.caption).c_str(), kFrameStyle, CW_USEDEFAULT,
-                          CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance,
-                          this);
+  hwnd_ = CreateWindowExW(0, kForm1WindowClass, Wide(form.caption).c_str(), kFrameStyle,
+                          CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr,
+                          nullptr, instance, this);
   dpi_ = GetDpiForWindow(hwnd_);
   CreateControls();
   MakeFonts(dpi_);

@@ -1,0 +1,164 @@
+// Runs the Windows program under Wine with COM4 on a pseudo-terminal, works
+// its window from another Wine process through Win32 messages, and reads
+// what reaches the far end of the line.
+#include <gtest/gtest.h>
+#include <termios.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "child_process.h"
+#include "messages.h"
+#include "pseudo_terminal.h"
+
+namespace brenvale {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::Shell;
+
+std::string Utf8(const char16_t* text) {
+  std::string utf8;
+  for (const char16_t* c = text; *c != 0; ++c) {
+    utf8 += static_cast<char>(*c);  // the messages are ASCII
+  }
+  return utf8;
+}
+
+class WindowsProgramTest : public ::testing::Test {
+ protected:
+  // Points COM4 of the Wine prefix at the device, or at nothing: in the
+  // registry, which outlives Wine's own mapping of ports, and as the link
+  // that Wine opens.
+  static void MapCom4(const std::string& device) {
+    const char* prefix = std::getenv("WINEPREFIX");
+    ASSERT_NE(prefix, nullptr) << "run under scripts/with-wine";
+    const std::string key = "'HKLM\\Software\\Wine\\Ports' /v COM4";
+    Shell("wine reg " + (device.empty() ? "delete " + key : "add " + key + " /d '" + device + "'") +
+          " /f >/dev/null 2>&1");
+    // Wine's mount manager follows the registry on its own, a moment later:
+    // wait until the link has stayed as wanted for a while.
+    const std::filesystem::path link = std::filesystem::path(prefix) / "dosdevices" / "com4";
+    int steady = 0;
+    for (int look = 0; look < 300 && steady < 25; ++look) {
+      std::error_code error;
+      const std::filesystem::path target = std::filesystem::read_symlink(link, error);
+      if (device.empty() ? error.value() == 0 : target != device) {
+        std::filesystem::remove(link);
+        if (!device.empty()) {
+          std::filesystem::create_symlink(device, link);
+        }
+        steady = 0;
+      } else {
+        ++steady;
+      }
+      std::this_thread::sleep_for(20ms);
+    }
+    ASSERT_EQ(steady, 25) << "COM4 does not stay mapped";
+  }
+
+  static testing::ShellResult Driver(const std::string& arguments) {
+    return Shell("wine '" BRENVALE_WINDOWS_DRIVER "' " + arguments + " 2>/dev/null");
+  }
+
+  // Caption, text, icon and buttons of the message box now shown, which is
+  // then answered.
+  static std::string AnswerBox() {
+    const testing::ShellResult box = Driver("answer-box 15");
+    EXPECT_EQ(box.status, 0) << "no message box";
+    return box.output;
+  }
+
+  static testing::ChildProcess Start() {
+    return testing::ChildProcess({"wine", BRENVALE_WINDOWS_PROGRAM});
+  }
+
+  testing::PseudoTerminal board;
+};
+
+TEST_F(WindowsProgramTest, OpensTheLineSendsRefusesResetsAndExits) {
+  MapCom4(board.SlavePath());
+  auto brenvale = Start();
+  ASSERT_EQ(Driver("wait-window 30").status, 0) << "the window did not appear";
+
+  const termios line = board.SlaveSettings();
+  EXPECT_EQ(cfgetospeed(&line), B9600);
+  EXPECT_EQ(line.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+  EXPECT_EQ(line.c_cflag & (PARENB | CSTOPB | CRTSCTS), 0u);
+  EXPECT_EQ(line.c_oflag & OPOST, 0u);
+
+  Driver("set-text 128");
+  Driver("click Command1");
+  EXPECT_EQ(board.Read(3, 5000ms), "128");
+
+  const struct {
+    const char* entry;
+    const char16_t* message;
+  } rejected[] = {{"", kEmptyTextMessage}, {"12a", kBadTextMessage}, {"256", kRangeMessage}};
+  for (const auto& r : rejected) {
+    Driver(std::string("set-text '") + r.entry + "'");
+    Driver("click Command1");
+    EXPECT_EQ(AnswerBox(), "Brenvale\n" + Utf8(r.message) + "\nno icon\nOK only");
+  }
+  EXPECT_EQ(board.ReadUntilQuiet(200ms), "");
+
+  Driver("click Command2");
+  EXPECT_EQ(board.Read(1, 5000ms), "0");
+
+  Driver("click Command3");
+  EXPECT_EQ(brenvale.Exit(15s), 0);
+  EXPECT_EQ(board.ReadUntilQuiet(200ms), "");
+}
+
+TEST_F(WindowsProgramTest, ALongEntryWaitsForTheBoardWithoutHoldingTheWindow) {
+  MapCom4(board.SlavePath());
+  auto brenvale = Start();
+  ASSERT_EQ(Driver("wait-window 30").status, 0);
+
+  Driver("set-text 255 30000");  // the board does not read yet
+  Driver("click Command1");
+  EXPECT_EQ(Driver("responsive").status, 0) << "the window waits for the line";
+  const std::string received = board.Read(30003, 20000ms);
+  EXPECT_EQ(received.size(), 30003u);
+  EXPECT_TRUE(received == std::string(30000, '0') + "255");
+
+  Driver("close");
+  EXPECT_EQ(brenvale.Exit(15s), 0);
+}
+
+TEST_F(WindowsProgramTest, WithoutCom4TheErrorIsReportedAndNoWindowOpens) {
+  // Wine keeps a port it has once seen for as long as its server runs, so
+  // start a new one that has never known COM4.
+  MapCom4("");
+  Shell("wineserver --kill && wineserver --wait");
+  MapCom4("");
+  Shell("wineserver --persistent >/dev/null 2>&1 &");
+  auto brenvale = Start();
+  const std::string box = AnswerBox();
+  EXPECT_EQ(box.rfind("Brenvale\nSi è verificato un errore e il programma verrà chiuso.\\n\\n"
+                      "Impossibile aprire la porta COM4 (\\\\.\\COM4): la porta non esiste su "
+                      "questo computer.\\nMotivo indicato dal sistema: ",
+                      0),
+            0u)
+      << box;
+  EXPECT_NE(box.find("\nicon\nOK only"), std::string::npos) << box;
+  EXPECT_NE(brenvale.Exit(15s), 0);
+  EXPECT_EQ(Driver("no-window 0").status, 0);
+}
+
+TEST_F(WindowsProgramTest, ABoardThatGoesAwayIsReportedAndEndsTheProgram) {
+  MapCom4(board.SlavePath());
+  auto brenvale = Start();
+  ASSERT_EQ(Driver("wait-window 30").status, 0);
+  board.CloseMaster();
+  Driver("click Command2");
+  const std::string box = AnswerBox();
+  EXPECT_NE(box.find("Errore di trasmissione sulla porta COM4"), std::string::npos) << box;
+  EXPECT_EQ(brenvale.Exit(15s), 1);
+}
+
+}  // namespace
+}  // namespace brenvale

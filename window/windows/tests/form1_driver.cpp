@@ -1,0 +1,139 @@
+// Works the running program's window from another process through standard
+// Win32 messages, for the end-to-end tests:
+//   form1_driver wait-window SECONDS     Form1 is shown (exit 0) or not (1)
+//   form1_driver no-window SECONDS       Form1 stays away that long (0) or shows (1)
+//   form1_driver set-text TEXT [ZEROS]   puts ZEROS leading zeros and TEXT in Text1
+//   form1_driver click NAME              clicks the button NAME
+//   form1_driver answer-box SECONDS      prints a message box's caption, text,
+//                                        icon and buttons, a line each, and presses OK
+//   form1_driver responsive              Form1 answers within a second (0) or not (1)
+//   form1_driver close                   closes Form1 through its frame
+#include <fcntl.h>
+#include <io.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "control_ids.h"
+#include "message_box_watcher.h"
+#include "win32.h"
+
+namespace {
+
+using namespace brenvale;
+using Clock = std::chrono::steady_clock;
+
+HWND Form1() {
+  HWND window = FindWindowW(kForm1WindowClass, nullptr);
+  return window != nullptr && IsWindowVisible(window) ? window : nullptr;
+}
+
+template <typename Find>
+HWND WaitFor(Find find, double seconds) {
+  const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+  do {
+    if (HWND found = find()) {
+      return found;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  } while (Clock::now() < deadline);
+  return nullptr;
+}
+
+HWND MessageBoxWindow() {
+  HWND found = nullptr;
+  EnumWindows(
+      [](HWND window, LPARAM result) -> BOOL {
+        wchar_t className[16] = {};
+        wchar_t title[64] = {};
+        GetClassNameW(window, className, 16);
+        GetWindowTextW(window, title, 64);
+        if (std::wstring(className) == L"#32770" && std::wstring(title) == L"Brenvale" &&
+            IsWindowVisible(window) && GetDlgItem(window, IDOK) != nullptr) {
+          *reinterpret_cast<HWND*>(result) = window;
+          return FALSE;
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+void PrintLine(const std::wstring& text) {
+  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                       nullptr, 0, nullptr, nullptr);
+  std::string utf8(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(), size,
+                      nullptr, nullptr);
+  // Line breaks inside a text would split it: show them as \n.
+  std::string escaped;
+  for (const char c : utf8) {
+    escaped += c == '\n' ? std::string("\\n") : std::string(1, c);
+  }
+  std::printf("%s\n", escaped.c_str());
+}
+
+int AnswerBox(double seconds) {
+  HWND box = WaitFor(MessageBoxWindow, seconds);
+  if (box == nullptr) {
+    return 1;
+  }
+  const testing::ShownBox shown = testing::ReadSettledBox(box, Form1());
+  PrintLine(shown.title);
+  PrintLine(shown.text);
+  PrintLine(shown.hasIcon ? L"icon" : L"no icon");
+  PrintLine(shown.onlyOk ? L"OK only" : L"other buttons");
+  PostMessageW(box, WM_COMMAND, IDOK, 0);
+  return WaitFor([box] { return IsWindow(box) ? nullptr : box; }, 5) != nullptr ? 0 : 1;
+}
+
+HWND Control(const char* name) { return GetDlgItem(Form1(), Form1ControlId(name)); }
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  _setmode(_fileno(stdout), _O_BINARY);  // lines end in \n alone
+  const std::string command = argc > 1 ? argv[1] : "";
+  const char* argument = argc > 2 ? argv[2] : "";
+  if (command == "wait-window") {
+    return WaitFor(Form1, std::atof(argument)) != nullptr ? 0 : 1;
+  }
+  if (command == "no-window") {
+    return WaitFor(Form1, std::atof(argument)) == nullptr ? 0 : 1;
+  }
+  if (command == "answer-box") {
+    return AnswerBox(std::atof(argument));
+  }
+  if (Form1() == nullptr) {
+    std::fprintf(stderr, "Form1 is not shown\n");
+    return 2;
+  }
+  if (command == "set-text") {
+    std::wstring text(argc > 3 ? static_cast<std::size_t>(std::atol(argv[3])) : 0, L'0');
+    for (const char* c = argument; *c != '\0'; ++c) {
+      text += static_cast<wchar_t>(static_cast<unsigned char>(*c));
+    }
+    DWORD_PTR result = 0;
+    return SendMessageTimeoutW(Control("Text1"), WM_SETTEXT, 0,
+                               reinterpret_cast<LPARAM>(text.c_str()), SMTO_ABORTIFHUNG, 5000,
+                               &result) != 0
+               ? 0
+               : 1;
+  }
+  if (command == "click") {
+    return PostMessageW(Control(argument), BM_CLICK, 0, 0) ? 0 : 1;
+  }
+  if (command == "responsive") {
+    DWORD_PTR result = 0;
+    return SendMessageTimeoutW(Form1(), WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 1000, &result) != 0 ? 0
+                                                                                             : 1;
+  }
+  if (command == "close") {
+    return PostMessageW(Form1(), WM_CLOSE, 0, 0) ? 0 : 1;
+  }
+  std::fprintf(stderr, "unknown command '%s'\n", command.c_str());
+  return 2;
+}
