@@ -93,7 +93,7 @@ LineSettings ParseLineSettings(std::string_view text) {
 
 std::chrono::microseconds WireTime(const LineSettings& settings, std::size_t bytes) {
   // Half bits, so that 1.5 stop bits count exactly.
-  long long halfBits = 2 * (1 + settings.dataBits);
+  long long halfBits = 2LL * (1 + settings.dataBits);
   halfBits += settings.parity == LineSettings::Parity::kNone ? 0 : 2;
   halfBits += settings.stopBits == LineSettings::StopBits::kOne            ? 2
               : settings.stopBits == LineSettings::StopBits::kOnePointFive ? 3

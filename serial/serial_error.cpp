@@ -57,13 +57,13 @@ std::string Compose(SerialError::Kind kind, const std::string& port, const std::
 
 }  // namespace
 
-SerialError::SerialError(Kind kind, std::string port, std::string device, std::string reason)
+SerialError::SerialError(Kind kind, std::string port, const std::string& device, std::string reason)
     : std::runtime_error(Compose(kind, port, device, reason)),
       kind_(kind),
       port_(std::move(port)),
       reason_(std::move(reason)) {}
 
-SerialError::SerialError(Kind kind, std::string detail)
+SerialError::SerialError(Kind kind, const std::string& detail)
     : std::runtime_error(std::string(Explanation(kind)) + ": " + detail + "."), kind_(kind) {}
 
 }  // namespace brenvale

@@ -27,9 +27,9 @@ class SerialError : public std::runtime_error {
 
   // port: "COM4"; device: the system's name for it, "/dev/ttyS3" or "\\.\COM4";
   // reason: the system's own words, empty where there are none.
-  SerialError(Kind kind, std::string port, std::string device, std::string reason);
+  SerialError(Kind kind, std::string port, const std::string& device, std::string reason);
   // For errors that concern a value rather than a port.
-  SerialError(Kind kind, std::string detail);
+  SerialError(Kind kind, const std::string& detail);
 
   Kind kind() const { return kind_; }
   const std::string& port() const { return port_; }

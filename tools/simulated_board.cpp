@@ -2,6 +2,7 @@
 // the bytes that reach the far end, as the board would receive them.
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <chrono>
@@ -10,8 +11,6 @@
 #include <vector>
 
 #include "pseudo_terminal.h"
-
-extern char** environ;
 
 namespace {
 
@@ -39,6 +38,7 @@ int main(int argc, char* argv[]) {
   std::vector<std::string> args{BRENVALE_WITH_COM4, board.SlavePath()};
   args.insert(args.end(), argv + 1, argv + argc);
   std::vector<char*> childArgv;
+  childArgv.reserve(args.size() + 1);
   for (auto& a : args) {
     childArgv.push_back(a.data());
   }

@@ -5,7 +5,7 @@
 namespace brenvale {
 
 std::string ComPortPath(int port) {
-  const std::string named = "/dev/COM" + std::to_string(port);
+  std::string named = "/dev/COM" + std::to_string(port);
   struct stat info {};
   if (::stat(named.c_str(), &info) == 0) {
     return named;

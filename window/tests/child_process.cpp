@@ -3,11 +3,10 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <thread>
-
-extern char** environ;
 
 namespace brenvale::testing {
 
@@ -30,6 +29,7 @@ ShellResult Shell(const std::string& command) {
 
 ChildProcess::ChildProcess(std::vector<std::string> argv) {
   std::vector<char*> pointers;
+  pointers.reserve(argv.size() + 1);
   for (auto& arg : argv) {
     pointers.push_back(arg.data());
   }

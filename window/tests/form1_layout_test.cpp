@@ -27,6 +27,7 @@ TEST(Form1LayoutTest, FocusWalksTheButtonsTheOptionAndThenTheTextBox) {
   std::sort(focusable.begin(), focusable.end(),
             [](auto* a, auto* b) { return a->tabIndex < b->tabIndex; });
   std::vector<std::string_view> names;
+  names.reserve(focusable.size());
   for (const ControlSpec* control : focusable) {
     names.push_back(control->name);
   }
