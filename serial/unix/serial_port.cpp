@@ -7,12 +7,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <system_error>
 #include <thread>
 #include <utility>
 
-#include "mscomm.h"
 #include "port_path.h"
 #include "termios_settings.h"
 
@@ -20,7 +18,6 @@ namespace brenvale {
 namespace {
 
 using Kind = SerialError::Kind;
-using Clock = std::chrono::steady_clock;
 
 std::string SystemReason(int error) { return std::system_category().message(error); }
 
@@ -54,41 +51,33 @@ PosixSerialPort::PosixSerialPort(PathForPort pathForPort) : pathForPort_(std::mo
 
 PosixSerialPort::~PosixSerialPort() { Release(); }
 
-void PosixSerialPort::Open(int port, const LineSettings& settings) {
-  port_ = PortName(port);
-  device_ = pathForPort_(port);
-  OpenDevice();
-  try {
-    TakeExclusiveUse();
-    ApplySettings(settings);
-  } catch (...) {
-    Release();
-    throw;
-  }
-  settings_ = settings;
+void PosixSerialPort::Acquire(const LineSettings& settings) {
+  OpenDevice(device());
+  TakeExclusiveUse();
+  ApplySettings(settings);
 }
 
-void PosixSerialPort::OpenDevice() {
-  fd_ = ::open(device_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd_ < 0) {
-    throw Failure(OpenFailureKind(errno), errno);
+void PosixSerialPort::OpenDevice(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    throw Failure(OpenFailureKind(errno), SystemReason(errno));
   }
-  if (::tcgetattr(fd_, &original_) != 0) {
+  if (::tcgetattr(fd, &original_) != 0) {
     const int error = errno;
-    ::close(fd_);
-    fd_ = -1;
-    throw Failure(OpenFailureKind(error), error);
+    ::close(fd);
+    throw Failure(OpenFailureKind(error), SystemReason(error));
   }
+  fd_ = fd;
 }
 
 // A lock for programs that cooperate through flock, TIOCEXCL for those that
 // simply open the device.
 void PosixSerialPort::TakeExclusiveUse() {
   if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-    throw Failure(errno == EWOULDBLOCK ? Kind::kBusy : Kind::kOpenFailed, errno);
+    throw Failure(errno == EWOULDBLOCK ? Kind::kBusy : Kind::kOpenFailed, SystemReason(errno));
   }
   if (::ioctl(fd_, TIOCEXCL) != 0) {
-    throw Failure(Kind::kOpenFailed, errno);
+    throw Failure(Kind::kOpenFailed, SystemReason(errno));
   }
   exclusive_ = true;
 }
@@ -99,68 +88,48 @@ void PosixSerialPort::ApplySettings(const LineSettings& settings) {
     throw Failure(Kind::kSettingsRefused, why);
   }
   if (::tcsetattr(fd_, TCSANOW, &wanted) != 0) {
-    throw Failure(Kind::kSettingsRefused, errno);
+    throw Failure(Kind::kSettingsRefused, SystemReason(errno));
   }
   termios actual{};
   if (::tcgetattr(fd_, &actual) != 0) {
-    throw Failure(Kind::kSettingsRefused, errno);
+    throw Failure(Kind::kSettingsRefused, SystemReason(errno));
   }
   if (std::string why = CompareSettings(wanted, actual); !why.empty()) {
     throw Failure(Kind::kSettingsRefused, why);
   }
 }
 
-void PosixSerialPort::Close() {
-  if (fd_ < 0) {
-    return;
-  }
-  try {
-    FlushBeforeClose();
-  } catch (...) {
-    Release();
-    throw;
-  }
-  Release();
-}
-
 void PosixSerialPort::Write(std::string_view bytes) {
   if (fd_ < 0) {
     throw Failure(Kind::kNotOpen, "");
   }
-  queue_.Append(bytes);
+  queue().Append(bytes);
   Drain();
 }
 
 void PosixSerialPort::Drain() {
-  while (fd_ >= 0 && !queue_.Empty()) {
-    const std::string_view front = queue_.Front();
+  OutputQueue& waiting = queue();
+  while (fd_ >= 0 && !waiting.Empty()) {
+    const std::string_view front = waiting.Front();
     const ssize_t written = ::write(fd_, front.data(), front.size());
     if (written >= 0) {
-      queue_.Consume(static_cast<std::size_t>(written));
+      waiting.Consume(static_cast<std::size_t>(written));
     } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
       return;
     } else if (errno != EINTR) {
-      throw Failure(Kind::kLineFailed, errno);
+      throw Failure(Kind::kLineFailed, SystemReason(errno));
     }
   }
 }
 
-// Hands the line what is still queued and lets it go out, waiting no longer
-// than the line itself needs, with a margin, so that a stalled device cannot
-// hold the program for ever.
-void PosixSerialPort::FlushBeforeClose() {
-  const auto deadline =
-      Clock::now() + std::chrono::seconds(2) + 2 * WireTime(settings_, queue_.Size() + 4096);
-  while (!queue_.Empty()) {
-    Drain();
-    if (queue_.Empty()) {
-      break;
-    }
+// Writes what is queued as the line takes it, then lets the driver send
+// what it holds.
+void PosixSerialPort::Flush(Clock::time_point deadline) {
+  while (Drain(), !queue().Empty()) {
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     if (left.count() <= 0) {
-      throw Failure(Kind::kLineFailed,
-                    std::to_string(queue_.Size()) + " byte non trasmessi: la linea non li accetta");
+      throw Unsent();
     }
     pollfd watch{fd_, POLLOUT, 0};
     ::poll(&watch, 1, static_cast<int>(left.count()));
@@ -184,15 +153,6 @@ void PosixSerialPort::Release() noexcept {
   }
   ::close(fd_);
   fd_ = -1;
-  queue_ = OutputQueue();
-}
-
-SerialError PosixSerialPort::Failure(Kind kind, int error) const {
-  return Failure(kind, SystemReason(error));
-}
-
-SerialError PosixSerialPort::Failure(Kind kind, const std::string& reason) const {
-  return SerialError(kind, port_, device_, reason);
 }
 
 }  // namespace brenvale

@@ -5,15 +5,13 @@
 #include <functional>
 #include <string>
 
-#include "output_queue.h"
-#include "serial_backend.h"
-#include "serial_error.h"
+#include "system_serial_port.h"
 
 namespace brenvale {
 
 // A serial port over a POSIX terminal device, opened exclusively and in raw
 // mode, written without ever blocking.
-class PosixSerialPort : public SerialBackend {
+class PosixSerialPort : public SystemSerialPort {
  public:
   using PathForPort = std::function<std::string(int port)>;
 
@@ -22,31 +20,25 @@ class PosixSerialPort : public SerialBackend {
   PosixSerialPort(const PosixSerialPort&) = delete;
   PosixSerialPort& operator=(const PosixSerialPort&) = delete;
 
-  void Open(int port, const LineSettings& settings) override;
-  void Close() override;
   bool IsOpen() const override { return fd_ >= 0; }
   void Write(std::string_view bytes) override;
   void Drain() override;
-  std::size_t Pending() const override { return queue_.Size(); }
   std::intptr_t DrainHandle() const override { return fd_; }
 
  private:
-  void OpenDevice();
+  std::string DeviceName(int port) const override { return pathForPort_(port); }
+  void Acquire(const LineSettings& settings) override;
+  void Flush(Clock::time_point deadline) override;
+  void Release() noexcept override;
+
+  void OpenDevice(const std::string& path);
   void TakeExclusiveUse();
   void ApplySettings(const LineSettings& settings);
-  void FlushBeforeClose();
-  void Release() noexcept;
-  SerialError Failure(SerialError::Kind kind, int error) const;
-  SerialError Failure(SerialError::Kind kind, const std::string& reason) const;
 
   PathForPort pathForPort_;
-  std::string port_;
-  std::string device_;
   int fd_ = -1;
   bool exclusive_ = false;
   termios original_{};
-  LineSettings settings_;
-  OutputQueue queue_;
 };
 
 }  // namespace brenvale

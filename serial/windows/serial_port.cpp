@@ -28,6 +28,10 @@ std::string ToUtf8(const std::wstring& text) {
   return utf8;
 }
 
+std::wstring WideFromAscii(const std::string& text) {
+  return std::wstring(text.begin(), text.end());
+}
+
 Kind OpenFailureKind(DWORD error) {
   switch (error) {
     case ERROR_FILE_NOT_FOUND:
@@ -139,21 +143,18 @@ Win32SerialPort::~Win32SerialPort() {
   CloseHandle(written_.hEvent);
 }
 
-void Win32SerialPort::Open(int port, const LineSettings& settings) {
-  port_ = PortName(port);
-  device_ = L"\\\\.\\COM" + std::to_wstring(port);
+std::string Win32SerialPort::DeviceName(int port) const {
+  return "\\\\.\\COM" + std::to_string(port);
+}
+
+void Win32SerialPort::Acquire(const LineSettings& settings) {
   OpenDevice();
-  try {
-    ApplySettings(settings);
-  } catch (...) {
-    Release();
-    throw;
-  }
-  settings_ = settings;
+  ApplySettings(settings);
 }
 
 void Win32SerialPort::OpenDevice() {
-  handle_ = CreateFileW(device_.c_str(), GENERIC_READ | GENERIC_WRITE, 0 /* exclusive */, nullptr,
+  const std::wstring path = WideFromAscii(device());
+  handle_ = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0 /* exclusive */, nullptr,
                         OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
   if (handle_ == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
@@ -195,7 +196,7 @@ void Win32SerialPort::Write(std::string_view bytes) {
   if (!IsOpen()) {
     throw Failure(Kind::kNotOpen, "");
   }
-  queue_.Append(bytes);
+  queue().Append(bytes);
   if (!writing_) {
     StartWrite();
   }
@@ -210,8 +211,8 @@ void Win32SerialPort::Drain() {
 // Starts writing the oldest bytes; a write the system completes at once is
 // followed by the next, until one is left under way or nothing is queued.
 void Win32SerialPort::StartWrite() {
-  while (!queue_.Empty()) {
-    const std::string_view front = queue_.Front();
+  while (!queue().Empty()) {
+    const std::string_view front = queue().Front();
     inFlight_.assign(front.substr(0, kWriteChunk));
     ResetEvent(written_.hEvent);
     written_.Offset = written_.OffsetHigh = 0;
@@ -246,41 +247,25 @@ bool Win32SerialPort::FinishWrite(bool wait, DWORD timeoutMs) {
     throw Failure(Kind::kLineFailed, error);
   }
   writing_ = false;
-  queue_.Consume(done);
+  queue().Consume(done);
   return true;
 }
 
-void Win32SerialPort::Close() {
-  if (!IsOpen()) {
-    return;
-  }
-  try {
-    FlushBeforeClose();
-  } catch (...) {
-    Release();
-    throw;
-  }
-  Release();
-}
-
-// Lets what is queued go out, waiting no longer than the line itself needs,
-// with a margin, so that a stalled device cannot hold the program for ever.
-void Win32SerialPort::FlushBeforeClose() {
-  const auto deadline =
-      Clock::now() + std::chrono::seconds(2) + 2 * WireTime(settings_, queue_.Size() + 4096);
+// Keeps one write under way until the queue is empty, then lets the driver
+// send what it holds.
+void Win32SerialPort::Flush(Clock::time_point deadline) {
   const auto left = [&] {
     const auto ms =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     return static_cast<DWORD>(ms > 0 ? ms : 0);
   };
-  while (!queue_.Empty()) {
+  while (!queue().Empty()) {
     if (!writing_) {
       StartWrite();
     } else if (FinishWrite(true, left())) {
       StartWrite();
     } else if (left() == 0) {
-      throw Failure(Kind::kLineFailed,
-                    std::to_string(queue_.Size()) + " byte non trasmessi: la linea non li accetta");
+      throw Unsent();
     }
   }
   COMSTAT status{};
@@ -303,15 +288,10 @@ void Win32SerialPort::Release() noexcept {
   SetCommState(handle_, &original_);
   CloseHandle(handle_);
   handle_ = INVALID_HANDLE_VALUE;
-  queue_ = OutputQueue();
 }
 
 SerialError Win32SerialPort::Failure(Kind kind, DWORD error) const {
   return Failure(kind, SystemMessage(error));
-}
-
-SerialError Win32SerialPort::Failure(Kind kind, const std::string& reason) const {
-  return SerialError(kind, port_, ToUtf8(device_), reason);
 }
 
 }  // namespace brenvale

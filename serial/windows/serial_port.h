@@ -10,48 +10,42 @@
 
 #include <string>
 
-#include "output_queue.h"
-#include "serial_backend.h"
-#include "serial_error.h"
+#include "system_serial_port.h"
 
 namespace brenvale {
 
 // A serial port through the Win32 comm API, opened exclusively and written
 // with overlapped I/O, so that no write ever waits for the device.
-class Win32SerialPort : public SerialBackend {
+class Win32SerialPort : public SystemSerialPort {
  public:
   Win32SerialPort();
   ~Win32SerialPort() override;
   Win32SerialPort(const Win32SerialPort&) = delete;
   Win32SerialPort& operator=(const Win32SerialPort&) = delete;
 
-  void Open(int port, const LineSettings& settings) override;
-  void Close() override;
   bool IsOpen() const override { return handle_ != INVALID_HANDLE_VALUE; }
   void Write(std::string_view bytes) override;
   void Drain() override;
-  std::size_t Pending() const override { return queue_.Size(); }
   // Signalled when the write in flight completes.
   std::intptr_t DrainHandle() const override {
     return reinterpret_cast<std::intptr_t>(written_.hEvent);
   }
 
  private:
+  std::string DeviceName(int port) const override;
+  void Acquire(const LineSettings& settings) override;
+  void Flush(Clock::time_point deadline) override;
+  void Release() noexcept override;
+
   void OpenDevice();
   void ApplySettings(const LineSettings& settings);
   void StartWrite();
   bool FinishWrite(bool wait, DWORD timeoutMs);
-  void FlushBeforeClose();
-  void Release() noexcept;
   SerialError Failure(SerialError::Kind kind, DWORD error) const;
-  SerialError Failure(SerialError::Kind kind, const std::string& reason) const;
+  using SystemSerialPort::Failure;
 
-  std::string port_;
-  std::wstring device_;
   HANDLE handle_ = INVALID_HANDLE_VALUE;
   DCB original_{};
-  LineSettings settings_;
-  OutputQueue queue_;
   OVERLAPPED written_{};
   std::string inFlight_;  // the bytes of the write under way; the system reads them until it ends
   bool writing_ = false;

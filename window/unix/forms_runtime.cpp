@@ -28,15 +28,6 @@ void ReportError(const std::exception& error) {
   ShowBox(QMessageBox::Critical, QString::fromUtf8(ErrorReportText(error)));
 }
 
-bool RunHandler(const std::function<void()>& handler) {
-  try {
-    handler();
-    return true;
-  } catch (const std::exception& error) {
-    ReportError(error);
-  }
-  QCoreApplication::exit(1);
-  return false;
-}
+void EndEventLoop(int status) { QCoreApplication::exit(status); }
 
 }  // namespace brenvale

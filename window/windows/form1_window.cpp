@@ -285,13 +285,13 @@ int Form1Window::RunMessageLoop() {
   }
 }
 
-bool Form1Window::DispatchOne(MSG& message) {
+// Tab and the other dialog keys move the focus between the controls.
+void Form1Window::DispatchOne(MSG& message) {
   if (IsWindow(hwnd_) && IsDialogMessageW(hwnd_, &message)) {
-    return true;
+    return;
   }
   TranslateMessage(&message);
   DispatchMessageW(&message);
-  return true;
 }
 
 std::u16string Form1Window::Text() const {

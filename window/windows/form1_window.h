@@ -45,7 +45,7 @@ class Form1Window : private TextSource {
   LRESULT ColorStatic(HDC dc, HWND control);
   void DrawButton(const DRAWITEMSTRUCT& item);
   void OnCommand(int id, int code);
-  bool DispatchOne(MSG& message);
+  void DispatchOne(MSG& message);
   std::u16string Text() const override;
 
   MSComm mscomm1_;

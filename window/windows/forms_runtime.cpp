@@ -1,6 +1,7 @@
 #include "forms_runtime.h"
 
 #include "app_texts.h"
+#include "win32.h"
 
 namespace brenvale {
 namespace {
@@ -32,15 +33,6 @@ void ReportError(const std::exception& error) {
   ShowBox(WideFromUtf8(ErrorReportText(error)), MB_ICONERROR);
 }
 
-bool RunHandler(const std::function<void()>& handler) {
-  try {
-    handler();
-    return true;
-  } catch (const std::exception& error) {
-    ReportError(error);
-  }
-  PostQuitMessage(1);
-  return false;
-}
+void EndEventLoop(int status) { PostQuitMessage(status); }
 
 }  // namespace brenvale

@@ -21,4 +21,8 @@ inline std::wstring Wide(std::u16string_view text) {
 
 std::wstring WideFromUtf8(std::string_view utf8);
 
+// The window that message boxes belong to, and that they disable while they
+// show; none before it exists.
+void SetMessageOwner(HWND owner);
+
 }  // namespace brenvale

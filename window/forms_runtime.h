@@ -6,19 +6,25 @@
 
 #include "form_services.h"
 
+// The services of the forms runtime that each front end gives in its own
+// forms_runtime.cpp, and the handler guard built on them.
 namespace brenvale {
 
-// A modal message box captioned "Brenvale", with one OK button and no icon;
-// returns once the user has closed it.
+// A message box captioned "Brenvale", with one OK button and no icon, modal
+// to the program's window; returns once the user has closed it.
 void ShowMessage(const std::u16string& text);
+
+// Tells the user of an error that ends the program, in a box like the above
+// but marked as an error.
+void ReportError(const std::exception& error);
+
+// Asks the event loop to end, with this exit status for the program.
+void EndEventLoop(int status);
 
 class MessageBoxes : public MessageSink {
  public:
   void ShowMessage(const std::u16string& text) override { brenvale::ShowMessage(text); }
 };
-
-// Tells the user of an error that ends the program.
-void ReportError(const std::exception& error);
 
 // Runs one event handler. An error that leaves it is reported, the event
 // loop is told to end with status 1, and false comes back.

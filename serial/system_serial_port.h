@@ -1,0 +1,49 @@
+#pragma once
+
+#include <chrono>
+#include <string>
+
+#include "line_settings.h"
+#include "output_queue.h"
+#include "serial_backend.h"
+#include "serial_error.h"
+
+namespace brenvale {
+
+// What the serial ports of every system do alike: the order of opening and
+// closing, undoing a half-done open, and how long closing may wait for the
+// queue to go out. The systems supply the steps.
+class SystemSerialPort : public SerialBackend {
+ public:
+  void Open(int port, const LineSettings& settings) final;
+  void Close() final;
+  std::size_t Pending() const final { return queue_.Size(); }
+
+ protected:
+  using Clock = std::chrono::steady_clock;
+
+  // The system's name for the port, as errors show it.
+  virtual std::string DeviceName(int port) const = 0;
+  // Opens the device for this program alone, with the settings applied.
+  // Whatever it did before it threw, Release undoes.
+  virtual void Acquire(const LineSettings& settings) = 0;
+  // Hands the line what is queued; throws if it has not all gone out by the
+  // deadline.
+  virtual void Flush(Clock::time_point deadline) = 0;
+  // Gives the port back as it was found; does nothing when none is held.
+  virtual void Release() noexcept = 0;
+
+  SerialError Failure(SerialError::Kind kind, const std::string& reason) const;
+  // The error for bytes that the line would not take before the deadline.
+  SerialError Unsent() const;
+  OutputQueue& queue() { return queue_; }
+  const std::string& device() const { return device_; }
+
+ private:
+  std::string port_;
+  std::string device_;
+  LineSettings settings_;
+  OutputQueue queue_;
+};
+
+}  // namespace brenvale
