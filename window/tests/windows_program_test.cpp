@@ -113,7 +113,7 @@ TEST_F(WindowsProgramTest, OpensTheLineSendsRefusesResetsAndExits) {
   EXPECT_EQ(board.ReadUntilQuiet(200ms), "");
 }
 
-TEST_F(WindowsProgramTest, ALongEntryWaitsForTheBoardWithoutHoldingTheWindow) {
+TEST_F(WindowsProgramTest, ALongEntryWaitsForTheBoardWithoutHoldingTheWindowOrBeingLost) {
   MapCom4(board.SlavePath());
   auto brenvale = Start();
   ASSERT_EQ(Driver("wait-window 30").status, 0);
@@ -121,11 +121,12 @@ TEST_F(WindowsProgramTest, ALongEntryWaitsForTheBoardWithoutHoldingTheWindow) {
   Driver("set-text 255 30000");  // the board does not read yet
   Driver("click Command1");
   EXPECT_EQ(Driver("responsive").status, 0) << "the window waits for the line";
+  Driver("close");  // the window goes at once; what is queued still goes out
+  EXPECT_EQ(Driver("wait-gone 5").status, 0);
+
   const std::string received = board.Read(30003, 20000ms);
   EXPECT_EQ(received.size(), 30003u);
   EXPECT_TRUE(received == std::string(30000, '0') + "255");
-
-  Driver("close");
   EXPECT_EQ(brenvale.Exit(15s), 0);
 }
 
@@ -146,7 +147,7 @@ TEST_F(WindowsProgramTest, WithoutCom4TheErrorIsReportedAndNoWindowOpens) {
       << box;
   EXPECT_NE(box.find("\nicon\nOK only"), std::string::npos) << box;
   EXPECT_NE(brenvale.Exit(15s), 0);
-  EXPECT_EQ(Driver("no-window 0").status, 0);
+  EXPECT_EQ(Driver("wait-gone 0").status, 0);
 }
 
 TEST_F(WindowsProgramTest, ABoardThatGoesAwayIsReportedAndEndsTheProgram) {

@@ -1,7 +1,7 @@
 // Works the running program's window from another process through standard
 // Win32 messages, for the end-to-end tests:
 //   form1_driver wait-window SECONDS     Form1 is shown (exit 0) or not (1)
-//   form1_driver no-window SECONDS       Form1 stays away that long (0) or shows (1)
+//   form1_driver wait-gone SECONDS       Form1 is gone (exit 0) or still shown (1)
 //   form1_driver set-text TEXT [ZEROS]   puts ZEROS leading zeros and TEXT in Text1
 //   form1_driver click NAME              clicks the button NAME
 //   form1_driver answer-box SECONDS      prints a message box's caption, text,
@@ -101,8 +101,9 @@ int main(int argc, char* argv[]) {
   if (command == "wait-window") {
     return WaitFor(Form1, std::atof(argument)) != nullptr ? 0 : 1;
   }
-  if (command == "no-window") {
-    return WaitFor(Form1, std::atof(argument)) == nullptr ? 0 : 1;
+  if (command == "wait-gone") {
+    const auto gone = [] { return Form1() == nullptr ? GetDesktopWindow() : nullptr; };
+    return WaitFor(gone, std::atof(argument)) != nullptr ? 0 : 1;
   }
   if (command == "answer-box") {
     return AnswerBox(std::atof(argument));
