@@ -87,6 +87,8 @@ Form1Window::Form1Window(std::unique_ptr<SerialBackend> serialPorts)
       control->setGeometry(Px(spec.left), Px(spec.top), Px(spec.width), Px(spec.height));
       control->setFont(FormFont(form, spec.fontPoints));
       if (auto* button = qobject_cast<QPushButton*>(control)) {
+        // Screen readers get the caption whole, without the line breaks.
+        button->setAccessibleName(button->text());
         button->setText(WrapToWidth(button->text(), button->font(), button->width() - 8));
       }
       controls_[spec.name] = control;

@@ -82,6 +82,7 @@ TEST_F(Form1WindowTest, RealisesTheDescriptionInPixelsTextsColoursAndFonts) {
       EXPECT_EQ(label->focusPolicy(), Qt::NoFocus);
     } else if (auto* button = qobject_cast<QPushButton*>(control)) {
       EXPECT_EQ(button->text().replace('\n', ' '), Q(spec.caption));
+      EXPECT_EQ(button->accessibleName(), Q(spec.caption));
       EXPECT_LE(button->fontMetrics().boundingRect(button->rect(), 0, button->text()).width(),
                 button->width());
       // Painted in its colour: the face just inside the frame shows it.
