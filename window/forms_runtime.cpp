@@ -13,4 +13,11 @@ bool RunHandler(const std::function<void()>& handler) {
   return false;
 }
 
+int ReleaseSerialLine(MSComm& mscomm1, int status) {
+  if (status != 0) {
+    return status;  // the error is told already
+  }
+  return RunHandler([&mscomm1] { mscomm1.SetPortOpen(false); }) ? 0 : 1;
+}
+
 }  // namespace brenvale

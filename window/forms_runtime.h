@@ -5,6 +5,7 @@
 #include <string>
 
 #include "form_services.h"
+#include "mscomm.h"
 
 // The services of the forms runtime that each front end gives in its own
 // forms_runtime.cpp, and the handler guard built on them.
@@ -29,5 +30,10 @@ class MessageBoxes : public MessageSink {
 // Runs one event handler. An error that leaves it is reported, the event
 // loop is told to end with status 1, and false comes back.
 bool RunHandler(const std::function<void()>& handler);
+
+// Ends a run that the event loop ended with this status, once the window is
+// gone: what is still queued goes out before the port is released, and a line
+// that fails meanwhile is reported and makes the run a failure.
+int ReleaseSerialLine(MSComm& mscomm1, int status);
 
 }  // namespace brenvale

@@ -139,6 +139,20 @@ TEST_F(PosixSerialPortTest, ClosingWritesWhatIsStillQueued) {
   EXPECT_TRUE(received == sent) << received.size() << " of " << sent.size() << " bytes";
 }
 
+TEST_F(PosixSerialPortTest, ClosingOnAStalledBoardGivesUpInTimeAndSaysWhatWasLost) {
+  MSComm1->SetCommPort(4);
+  MSComm1->SetSettings("115200,N,8,1");  // a short wait, as the wait follows the line's speed
+  MSComm1->SetPortOpen(true);
+  OutputEach(PatternOf(30'000));  // more than the pseudo-terminal holds; nobody reads
+  ASSERT_TRUE(MSComm1->HasPendingOutput());
+
+  const SerialError error = Refusal([&] { MSComm1->SetPortOpen(false); });
+  EXPECT_EQ(error.kind(), Kind::kLineFailed);
+  EXPECT_NE(error.reason().find(" byte non trasmessi"), std::string::npos) << error.reason();
+  EXPECT_FALSE(MSComm1->PortOpen());
+  OpenCom4(*MSComm1);  // and the port is free again
+}
+
 TEST_F(PosixSerialPortTest, ABoardThatGoesAwayMakesTheNextWriteALineError) {
   OpenCom4(*MSComm1);
   board.CloseMaster();

@@ -10,7 +10,6 @@ namespace brenvale {
 namespace {
 
 using Kind = SerialError::Kind;
-using Clock = std::chrono::steady_clock;
 
 // Large enough to keep the line busy, small enough to give the window back
 // between pieces of a very long entry.

@@ -14,5 +14,5 @@ int main(int argc, char* argv[]) {
     return 1;
   }
   form1.show();
-  return QApplication::exec();
+  return brenvale::ReleaseSerialLine(form1.SerialComponent(), QApplication::exec());
 }

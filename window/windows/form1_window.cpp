@@ -201,6 +201,7 @@ LRESULT Form1Window::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     }
     case WM_DESTROY:
+      SetMessageOwner(nullptr);  // later boxes stand on their own
       PostQuitMessage(0);
       return 0;
     default:

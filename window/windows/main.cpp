@@ -6,5 +6,5 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
     return 1;
   }
   form1.Show(showCommand);
-  return form1.RunMessageLoop();
+  return brenvale::ReleaseSerialLine(form1.SerialComponent(), form1.RunMessageLoop());
 }
