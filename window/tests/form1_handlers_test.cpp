@@ -5,35 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "recording_serial_ports.h"
 #include "recording_services.h"
-#include "serial_error.h"
 
 namespace brenvale {
 namespace {
 
-// A serial port that remembers what the component asked of it.
-struct RecordingPorts : SerialBackend {
-  std::vector<std::string>* log;
-  bool open = false;
-  explicit RecordingPorts(std::vector<std::string>* l) : log(l) {}
-  void Open(int port, const LineSettings& s) override {
-    log->push_back("open COM" + std::to_string(port) + " " + std::to_string(s.baud));
-    open = true;
-  }
-  void Close() override {
-    open = false;
-    log->push_back("close");
-  }
-  bool IsOpen() const override { return open; }
-  void Write(std::string_view bytes) override { log->push_back(std::string(bytes)); }
-  void Drain() override {}
-  std::size_t Pending() const override { return 0; }
-  std::intptr_t DrainHandle() const override { return -1; }
-};
-
 TEST(Form1HandlersTest, EachEventRunsItsCommand) {
   std::vector<std::string> log;
-  MSComm mscomm1(std::make_unique<RecordingPorts>(&log));
+  MSComm mscomm1(std::make_unique<testing::RecordingSerialPorts>(&log));
   testing::FixedText text1;
   testing::RecordingMessages messages;
   int closed = 0;

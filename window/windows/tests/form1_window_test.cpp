@@ -8,25 +8,12 @@
 #include "control_ids.h"
 #include "message_box_watcher.h"
 #include "messages.h"
+#include "recording_serial_ports.h"
 
 namespace brenvale {
 namespace {
 
 using testing::AnswerMessageBoxes;
-
-// Serial ports that take every byte at once and remember them.
-struct RecordingPorts : SerialBackend {
-  std::string* line;
-  bool open = false;
-  explicit RecordingPorts(std::string* l) : line(l) {}
-  void Open(int, const LineSettings&) override { open = true; }
-  void Close() override { open = false; }
-  bool IsOpen() const override { return open; }
-  void Write(std::string_view bytes) override { line->append(bytes); }
-  void Drain() override {}
-  std::size_t Pending() const override { return 0; }
-  std::intptr_t DrainHandle() const override { return 0; }
-};
 
 std::wstring TextOf(HWND window) {
   wchar_t text[512] = {};
@@ -85,9 +72,9 @@ class Win32Form1Test : public ::testing::Test {
     }
   }
 
-  std::string line;
+  std::vector<std::string> line;
   std::unique_ptr<Form1Window> form1 = std::make_unique<Form1Window>(
-      GetModuleHandleW(nullptr), std::make_unique<RecordingPorts>(&line));
+      GetModuleHandleW(nullptr), std::make_unique<testing::RecordingSerialPorts>(&line));
 };
 
 TEST_F(Win32Form1Test, RealisesTheDescriptionAtTheWindowsDpi) {
@@ -168,7 +155,7 @@ TEST_F(Win32Form1Test, ClicksRunTheCommandsAndTheOptionStaysSelected) {
   EXPECT_TRUE(Click("Command2").empty());
   EXPECT_TRUE(Click("Option1").empty());
   EXPECT_EQ(SendMessageW(Control("Option1"), BM_GETCHECK, 0, 0), BST_CHECKED);
-  EXPECT_EQ(line, "1280");
+  EXPECT_EQ(line, (std::vector<std::string>{"open COM4 9600", "1", "2", "8", "0"}));
   EXPECT_EQ(TextOf(Control("Text1")), L"128");
 }
 
@@ -190,7 +177,7 @@ TEST_F(Win32Form1Test, EachRejectedEntryShowsItsOneMessageBox) {
     EXPECT_TRUE(shown[0].onlyOk);
     EXPECT_TRUE(shown[0].ownerDisabled);
   }
-  EXPECT_EQ(line, "");
+  EXPECT_EQ(line, std::vector<std::string>{"open COM4 9600"});
 }
 
 TEST_F(Win32Form1Test, ExitDestroysTheWindowAndEndsTheLoopWithoutAQuestion) {
@@ -199,7 +186,7 @@ TEST_F(Win32Form1Test, ExitDestroysTheWindowAndEndsTheLoopWithoutAQuestion) {
   MSG quit{};
   ASSERT_TRUE(PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
   EXPECT_EQ(quit.wParam, 0u);
-  EXPECT_EQ(line, "");
+  EXPECT_EQ(line, std::vector<std::string>{"open COM4 9600"});
 }
 
 }  // namespace

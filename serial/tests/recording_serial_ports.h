@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "serial_backend.h"
+
+namespace brenvale::testing {
+
+// Serial ports that take every byte at once and log what the component asked
+// of them: "open COM4 9600", each write's bytes, "close".
+struct RecordingSerialPorts : SerialBackend {
+  explicit RecordingSerialPorts(std::vector<std::string>* events) : log(events) {}
+
+  void Open(int port, const LineSettings& settings) override {
+    log->push_back("open COM" + std::to_string(port) + " " + std::to_string(settings.baud));
+    open = true;
+  }
+  void Close() override {
+    open = false;
+    log->push_back("close");
+  }
+  bool IsOpen() const override { return open; }
+  void Write(std::string_view bytes) override { log->push_back(std::string(bytes)); }
+  void Drain() override {}
+  std::size_t Pending() const override { return 0; }
+  std::intptr_t DrainHandle() const override { return 0; }
+
+  std::vector<std::string>* log;
+  bool open = false;
+};
+
+}  // namespace brenvale::testing
