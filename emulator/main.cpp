@@ -1,0 +1,166 @@
+// An emulated Arduino Uno on a pseudo-terminal, for trying and testing
+// Brenvale without a board:
+//   uno-emulator [--sketch ELF] [--bootloader HEX] [-- COMMAND ARG...]
+// The sketch runs behind Optiboot as on the real board, in real time. Each
+// open of the port resets the board, as DTR does. The terminal shows what the
+// board does: its restarts, and every duty the sketch sets on pin 9. With a
+// command, {} in its arguments becomes the port's path; the emulator runs it
+// and ends with it.
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "pty_port.h"
+#include "uno.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+volatile sig_atomic_t g_stop = 0;
+
+// One millisecond of the board's time between looks at the port.
+constexpr std::uint64_t kSliceCycles = uno::Uno::kFrequency / 1000;
+
+double Milliseconds(std::uint64_t cycles) {
+  return static_cast<double>(cycles) * 1000.0 / uno::Uno::kFrequency;
+}
+
+// "50,2": percent with a decimal comma, as the window's users write it.
+std::string Percent(unsigned duty) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%.1f", duty * 100.0 / 255.0);
+  std::string percent = text;
+  percent[percent.find('.')] = ',';
+  return percent;
+}
+
+pid_t Spawn(std::vector<std::string> args, const std::string& port) {
+  std::vector<char*> argv;
+  for (std::string& arg : args) {
+    for (std::size_t at = arg.find("{}"); at != std::string::npos; at = arg.find("{}", at)) {
+      arg.replace(at, 2, port);
+    }
+    argv.push_back(arg.data());
+  }
+  argv.push_back(nullptr);
+  pid_t child = -1;
+  if (::posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
+    std::perror(argv[0]);
+    return -1;
+  }
+  return child;
+}
+
+struct Options {
+  std::string sketch = UNO_DEFAULT_SKETCH;
+  std::string bootloader = UNO_DEFAULT_BOOTLOADER;
+  std::vector<std::string> command;
+};
+
+bool Parse(int argc, char* argv[], Options& options) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--sketch" && i + 1 < argc) {
+      options.sketch = argv[++i];
+    } else if (arg == "--bootloader" && i + 1 < argc) {
+      options.bootloader = argv[++i];
+    } else if (arg == "--") {
+      options.command.assign(argv + i + 1, argv + argc);
+      return !options.command.empty();
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  Options options;
+  if (!Parse(argc, argv, options)) {
+    std::fprintf(stderr, "uso: %s [--sketch ELF] [--bootloader HEX] [-- COMANDO ARG...]\n",
+                 argv[0]);
+    return 2;
+  }
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  ::signal(SIGINT, [](int) { g_stop = 1; });
+  ::signal(SIGTERM, [](int) { g_stop = 1; });
+
+  uno::Uno board(options.sketch, options.bootloader);
+  uno::PtyPort port;
+  std::uint64_t resetAt = 0;
+  bool sketchRunning = false;
+  std::size_t toBootloader = 0;
+  board.onTransmit = [&port](char byte) { port.Write(byte); };
+  board.onSketchStart = [&] {
+    sketchRunning = true;
+    std::printf("Sketch avviato %.0f ms dopo il reset\n", Milliseconds(board.Cycles() - resetAt));
+    if (toBootloader > 0) {
+      std::printf("Persi nel bootloader: %zu byte\n", toBootloader);
+      toBootloader = 0;
+    }
+  };
+  board.onPwmSet = [](uno::Uno::Pwm pwm) {
+    std::printf("PWM pin 9: %u/255 (%s %%)\n", pwm.duty, Percent(pwm.duty).c_str());
+  };
+  std::printf("Arduino Uno emulato sulla porta %s\n", port.Path().c_str());
+
+  pid_t child = options.command.empty() ? 0 : Spawn(options.command, port.Path());
+  if (child < 0) {
+    return 1;
+  }
+  int status = 0;
+  const auto start = Clock::now();
+  while (g_stop == 0 && !board.Crashed()) {
+    switch (port.Poll()) {
+      case uno::PtyPort::Change::kOpened:
+        std::printf("Porta aperta: la scheda si riavvia (DTR)\n");
+        board.ExternalReset();
+        resetAt = board.Cycles();
+        sketchRunning = false;
+        break;
+      case uno::PtyPort::Change::kClosed:
+        std::printf("Porta chiusa\n");
+        break;
+      case uno::PtyPort::Change::kNone:
+        break;
+    }
+    if (port.IsOpen()) {
+      const std::string bytes = port.Read();
+      if (!sketchRunning) {
+        toBootloader += bytes.size();
+      }
+      board.Receive(bytes);
+    }
+    board.Run(kSliceCycles);
+
+    // The board keeps to its own clock: never ahead of the wall's.
+    const auto boardTime = std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double, std::milli>(Milliseconds(board.Cycles())));
+    std::this_thread::sleep_until(start + boardTime);
+
+    if (child > 0 && ::waitpid(child, &status, WNOHANG) == child) {
+      child = 0;
+      g_stop = 1;
+    }
+  }
+  if (board.Crashed()) {
+    std::fprintf(stderr, "il microcontrollore emulato si è fermato\n");
+    return 1;
+  }
+  if (child > 0) {
+    ::kill(child, SIGTERM);
+    ::waitpid(child, &status, 0);
+  }
+  return options.command.empty() ? 0 : (WIFEXITED(status) ? WEXITSTATUS(status) : 1);
+}

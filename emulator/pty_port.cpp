@@ -1,0 +1,63 @@
+#include "pty_port.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <system_error>
+
+namespace uno {
+
+PtyPort::PtyPort() {
+  master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) {
+    throw std::system_error(errno, std::system_category(), "posix_openpt");
+  }
+  char name[128];
+  if (::ptsname_r(master_, name, sizeof name) != 0) {
+    throw std::system_error(errno, std::system_category(), "ptsname_r");
+  }
+  path_ = name;
+  // The master hangs up only once a slave has been closed: open and close
+  // one, so that "nobody has it open" can be seen from the start.
+  const int slave = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (slave < 0) {
+    throw std::system_error(errno, std::system_category(), "open " + path_);
+  }
+  ::close(slave);
+}
+
+PtyPort::~PtyPort() { ::close(master_); }
+
+PtyPort::Change PtyPort::Poll() {
+  pollfd watch{master_, POLLIN, 0};
+  ::poll(&watch, 1, 0);
+  const bool open = (watch.revents & POLLHUP) == 0;
+  if (open == open_) {
+    return Change::kNone;
+  }
+  open_ = open;
+  return open ? Change::kOpened : Change::kClosed;
+}
+
+std::string PtyPort::Read() {
+  std::string bytes;
+  char chunk[256];
+  for (;;) {
+    const ssize_t got = ::read(master_, chunk, sizeof chunk);
+    if (got <= 0) {
+      return bytes;  // nothing more now, or nobody has the port open
+    }
+    bytes.append(chunk, static_cast<std::size_t>(got));
+  }
+}
+
+void PtyPort::Write(char byte) {
+  if (open_) {
+    (void)!::write(master_, &byte, 1);
+  }
+}
+
+}  // namespace uno
