@@ -41,7 +41,8 @@ void BM_SendDutyCycle128(benchmark::State& state) {
     }
   });
 
-  MSComm component(std::make_unique<PosixSerialPort>([&](int) { return board.SlavePath(); }));
+  MSComm component(std::make_unique<PosixSerialPort>([&](int) { return board.SlavePath(); },
+                                                     std::chrono::milliseconds::zero()));
   OpenSerialLink(component);
   CommandState shared;
   Entry text1;

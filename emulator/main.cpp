@@ -99,12 +99,13 @@ int main(int argc, char* argv[]) {
   uno::Uno board(options.sketch, options.bootloader);
   uno::PtyPort port;
   std::uint64_t resetAt = 0;
+  const char* since = "l'accensione";
   bool sketchRunning = false;
   std::size_t toBootloader = 0;
   board.onTransmit = [&port](char byte) { port.Write(byte); };
   board.onSketchStart = [&] {
     sketchRunning = true;
-    std::printf("Sketch avviato %.0f ms dopo il reset\n", Milliseconds(board.Cycles() - resetAt));
+    std::printf("Sketch avviato %.0f ms dopo %s\n", Milliseconds(board.Cycles() - resetAt), since);
     if (toBootloader > 0) {
       std::printf("Persi nel bootloader: %zu byte\n", toBootloader);
       toBootloader = 0;
@@ -127,6 +128,7 @@ int main(int argc, char* argv[]) {
         std::printf("Porta aperta: la scheda si riavvia (DTR)\n");
         board.ExternalReset();
         resetAt = board.Cycles();
+        since = "il reset";
         sketchRunning = false;
         break;
       case uno::PtyPort::Change::kClosed:

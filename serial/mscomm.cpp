@@ -80,6 +80,8 @@ void MSComm::SetOutput(const std::u16string& text) {
 
 bool MSComm::HasPendingOutput() const { return backend_->Pending() > 0; }
 
+std::chrono::milliseconds MSComm::OutputHeldFor() const { return backend_->HeldFor(); }
+
 std::intptr_t MSComm::DrainHandle() const { return backend_->DrainHandle(); }
 
 void MSComm::DrainOutput() { backend_->Drain(); }

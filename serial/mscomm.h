@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -47,6 +48,9 @@ class MSComm : public SerialOutput {
   // and the call that hands them over. onPending runs whenever a write leaves
   // bytes waiting.
   bool HasPendingOutput() const;
+  // How long the queue is still held for the board's start after the open:
+  // the event loop calls DrainOutput once that time is over.
+  std::chrono::milliseconds OutputHeldFor() const;
   std::intptr_t DrainHandle() const;
   void DrainOutput();
   void SetPendingOutputListener(std::function<void()> onPending);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -24,6 +25,9 @@ class SerialBackend {
   // Hands the line as many queued bytes as it takes now.
   virtual void Drain() = 0;
   virtual std::size_t Pending() const = 0;
+  // How long written bytes are still held back after the open; zero once
+  // they go out as they come.
+  virtual std::chrono::milliseconds HeldFor() const = 0;
   // What the event loop waits on before calling Drain: a file descriptor to
   // watch for writing on POSIX, an event handle on Windows.
   virtual std::intptr_t DrainHandle() const = 0;

@@ -10,14 +10,23 @@
 
 namespace brenvale {
 
+// An Arduino Uno restarts whenever its port is opened (the open raises DTR,
+// which resets the microcontroller), and for about 1.4 s its bootloader, not
+// the sketch, reads the line: whatever arrives then is lost. Output written
+// in this time after an open waits and then goes out in order.
+inline constexpr std::chrono::milliseconds kBoardStartupHold{2000};
+
 // What the serial ports of every system do alike: the order of opening and
 // closing, undoing a half-done open, and how long closing may wait for the
 // queue to go out. The systems supply the steps.
 class SystemSerialPort : public SerialBackend {
  public:
+  explicit SystemSerialPort(std::chrono::milliseconds startupHold) : startupHold_(startupHold) {}
+
   void Open(int port, const LineSettings& settings) final;
   void Close() final;
   std::size_t Pending() const final { return queue_.Size(); }
+  std::chrono::milliseconds HeldFor() const final;
 
  protected:
   using Clock = std::chrono::steady_clock;
@@ -36,6 +45,8 @@ class SystemSerialPort : public SerialBackend {
   SerialError Failure(SerialError::Kind kind, const std::string& reason) const;
   // The error for bytes that the line would not take before the deadline.
   SerialError Unsent() const;
+  // Whether the board may still be starting: nothing is written then.
+  bool Held() const { return HeldFor().count() > 0; }
   OutputQueue& queue() { return queue_; }
   const std::string& device() const { return device_; }
 
@@ -44,6 +55,8 @@ class SystemSerialPort : public SerialBackend {
   std::string device_;
   LineSettings settings_;
   OutputQueue queue_;
+  std::chrono::milliseconds startupHold_;
+  Clock::time_point heldUntil_{};
 };
 
 }  // namespace brenvale

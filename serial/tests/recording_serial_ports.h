@@ -24,6 +24,7 @@ struct RecordingSerialPorts : SerialBackend {
   void Write(std::string_view bytes) override { log->push_back(std::string(bytes)); }
   void Drain() override {}
   std::size_t Pending() const override { return 0; }
+  std::chrono::milliseconds HeldFor() const override { return {}; }
   std::intptr_t DrainHandle() const override { return 0; }
 
   std::vector<std::string>* log;

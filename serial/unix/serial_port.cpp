@@ -47,7 +47,8 @@ std::unique_ptr<SerialBackend> MakeSystemSerialBackend() {
   return std::make_unique<PosixSerialPort>(ComPortPath);
 }
 
-PosixSerialPort::PosixSerialPort(PathForPort pathForPort) : pathForPort_(std::move(pathForPort)) {}
+PosixSerialPort::PosixSerialPort(PathForPort pathForPort, std::chrono::milliseconds startupHold)
+    : SystemSerialPort(startupHold), pathForPort_(std::move(pathForPort)) {}
 
 PosixSerialPort::~PosixSerialPort() { Release(); }
 
@@ -109,6 +110,9 @@ void PosixSerialPort::Write(std::string_view bytes) {
 
 void PosixSerialPort::Drain() {
   OutputQueue& waiting = queue();
+  if (Held()) {
+    return;
+  }
   while (fd_ >= 0 && !waiting.Empty()) {
     const std::string_view front = waiting.Front();
     const ssize_t written = ::write(fd_, front.data(), front.size());

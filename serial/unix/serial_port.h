@@ -15,7 +15,8 @@ class PosixSerialPort : public SystemSerialPort {
  public:
   using PathForPort = std::function<std::string(int port)>;
 
-  explicit PosixSerialPort(PathForPort pathForPort);
+  explicit PosixSerialPort(PathForPort pathForPort,
+                           std::chrono::milliseconds startupHold = kBoardStartupHold);
   ~PosixSerialPort() override;
   PosixSerialPort(const PosixSerialPort&) = delete;
   PosixSerialPort& operator=(const PosixSerialPort&) = delete;

@@ -133,7 +133,8 @@ std::unique_ptr<SerialBackend> MakeSystemSerialBackend() {
   return std::make_unique<Win32SerialPort>();
 }
 
-Win32SerialPort::Win32SerialPort() {
+Win32SerialPort::Win32SerialPort(std::chrono::milliseconds startupHold)
+    : SystemSerialPort(startupHold) {
   written_.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
 }
 
@@ -196,13 +197,16 @@ void Win32SerialPort::Write(std::string_view bytes) {
     throw Failure(Kind::kNotOpen, "");
   }
   queue().Append(bytes);
-  if (!writing_) {
+  if (!writing_ && !Held()) {
     StartWrite();
   }
 }
 
 void Win32SerialPort::Drain() {
-  if (writing_ && FinishWrite(false, 0)) {
+  if (Held()) {
+    return;
+  }
+  if (!writing_ || FinishWrite(false, 0)) {
     StartWrite();
   }
 }

@@ -18,7 +18,7 @@ namespace brenvale {
 // with overlapped I/O, so that no write ever waits for the device.
 class Win32SerialPort : public SystemSerialPort {
  public:
-  Win32SerialPort();
+  explicit Win32SerialPort(std::chrono::milliseconds startupHold = kBoardStartupHold);
   ~Win32SerialPort() override;
   Win32SerialPort(const Win32SerialPort&) = delete;
   Win32SerialPort& operator=(const Win32SerialPort&) = delete;

@@ -9,6 +9,7 @@
 #include <QRadioButton>
 #include <QSocketNotifier>
 #include <QStringList>
+#include <QTimer>
 #include <algorithm>
 #include <vector>
 
@@ -178,19 +179,38 @@ bool Form1Window::Load() {
   return true;
 }
 
-// Bytes the line did not take at once go out as it becomes writable, from
-// the event loop, so the window never waits for the line.
+// Bytes the line did not take at once go out from the event loop: once the
+// board has had its time to start, then as the line becomes writable. The
+// window never waits for the line.
 void Form1Window::WatchOutputQueue() {
   outputReady_ = new QSocketNotifier(static_cast<qintptr>(mscomm1_.DrainHandle()),
                                      QSocketNotifier::Write, this);
-  outputReady_->setEnabled(mscomm1_.HasPendingOutput());
-  mscomm1_.SetPendingOutputListener([this] { outputReady_->setEnabled(true); });
-  connect(outputReady_, &QSocketNotifier::activated, this, [this] {
+  outputReady_->setEnabled(false);
+  holdOver_ = new QTimer(this);
+  holdOver_->setSingleShot(true);
+  const auto drain = [this] {
     outputReady_->setEnabled(false);
     if (RunHandler([this] { mscomm1_.DrainOutput(); })) {
-      outputReady_->setEnabled(mscomm1_.HasPendingOutput());
+      ScheduleDrain();
     }
-  });
+  };
+  connect(outputReady_, &QSocketNotifier::activated, this, drain);
+  connect(holdOver_, &QTimer::timeout, this, drain);
+  mscomm1_.SetPendingOutputListener([this] { ScheduleDrain(); });
+  ScheduleDrain();
+}
+
+void Form1Window::ScheduleDrain() {
+  if (!mscomm1_.PortOpen() || !mscomm1_.HasPendingOutput()) {
+    return;
+  }
+  if (const auto held = mscomm1_.OutputHeldFor(); held.count() > 0) {
+    if (!holdOver_->isActive()) {
+      holdOver_->start(held);
+    }
+  } else {
+    outputReady_->setEnabled(true);
+  }
 }
 
 std::u16string Form1Window::Text() const {

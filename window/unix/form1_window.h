@@ -12,6 +12,7 @@
 
 class QLineEdit;
 class QSocketNotifier;
+class QTimer;
 
 namespace brenvale {
 
@@ -33,6 +34,7 @@ class Form1Window : public QWidget, private TextSource {
   void WireEvents();
   void SetTabOrder();
   void WatchOutputQueue();
+  void ScheduleDrain();
 
   MSComm mscomm1_;
   MessageBoxes messages_;
@@ -40,6 +42,7 @@ class Form1Window : public QWidget, private TextSource {
   std::map<std::string_view, QWidget*> controls_;
   QLineEdit* text1_ = nullptr;
   QSocketNotifier* outputReady_ = nullptr;
+  QTimer* holdOver_ = nullptr;  // the board's start-up time after the open
 };
 
 }  // namespace brenvale

@@ -266,14 +266,18 @@ void Form1Window::DrawButton(const DRAWITEMSTRUCT& item) {
 }
 
 // Waits for a message or, while bytes wait for the line, for the write under
-// way to end, so the window never waits on the device.
+// way to end, or for the end of the board's start-up time after the open, so
+// the window never waits on the device.
 int Form1Window::RunMessageLoop() {
   for (;;) {
-    const bool draining = mscomm1_.PortOpen() && mscomm1_.HasPendingOutput();
+    const bool pending = mscomm1_.PortOpen() && mscomm1_.HasPendingOutput();
+    const auto held = pending ? mscomm1_.OutputHeldFor().count() : 0;
+    const bool draining = pending && held == 0;
     const auto written = reinterpret_cast<HANDLE>(mscomm1_.DrainHandle());
-    const DWORD woke = MsgWaitForMultipleObjectsEx(draining ? 1 : 0, &written, INFINITE,
+    const DWORD woke = MsgWaitForMultipleObjectsEx(draining ? 1 : 0, &written,
+                                                   held > 0 ? static_cast<DWORD>(held) : INFINITE,
                                                    QS_ALLINPUT, MWMO_INPUTAVAILABLE);
-    if (draining && woke == WAIT_OBJECT_0) {
+    if ((draining && woke == WAIT_OBJECT_0) || (held > 0 && woke == WAIT_TIMEOUT)) {
       RunHandler([this] { mscomm1_.DrainOutput(); });
     }
     MSG message{};

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "child_process.h"
-#include "form1_layout.h"
 #include "pseudo_terminal.h"
+#include "x11_user.h"
 
 namespace brenvale {
 namespace {
@@ -17,37 +17,15 @@ using testing::Shell;
 
 // The program, with COM4 on the given device (or "--missing").
 testing::ChildProcess StartBrenvale(const std::string& com4) {
-  return testing::ChildProcess({BRENVALE_WITH_COM4, com4, BRENVALE_EXECUTABLE});
+  return testing::ChildProcess({BRENVALE_WITH_COM4, com4, testing::ProgramUnderTest()});
 }
 
-// The visible window with exactly this title, waiting for it up to the limit.
-std::string FindWindow(const std::string& title, int seconds = 30) {
-  return Shell("timeout " + std::to_string(seconds) +
-               " xdotool search --sync --onlyvisible --name '^" + title +
-               "$' 2>/dev/null | head -n1")
-      .output;
-}
+void AnswerMessageBox() { ASSERT_TRUE(testing::AnswerMessageBox()) << "no message box"; }
 
-void Click(const std::string& window, std::string_view control) {
-  const ControlSpec& spec = Form1Control(control);
-  const int x = TwipsToPixels(spec.left + spec.width / 2, 96);
-  const int y = TwipsToPixels(spec.top + spec.height / 2, 96);
-  Shell("xdotool mousemove --sync --window " + window + " " + std::to_string(x) + " " +
-        std::to_string(y) + " click 1");
-}
-
-void Type(const std::string& window, const std::string& text) {
-  Click(window, "Text1");
-  Shell("xdotool key --clearmodifiers ctrl+a BackSpace type --delay 30 '" + text + "'");
-}
-
-void AnswerMessageBox() {
-  const std::string box = FindWindow("Brenvale", 10);
-  ASSERT_FALSE(box.empty()) << "no message box";
-  Shell("xdotool windowfocus --sync " + box + " key Return");
-}
-
-const std::string kMainTitle = "Invia Duty Cycle a Arduino Uno";
+using testing::Click;
+using testing::FindWindow;
+using testing::kMainTitle;
+using testing::Type;
 
 TEST(BrenvaleProgramTest, SendsTheTypedDigitsRefusesBadEntriesResetsAndExits) {
   testing::PseudoTerminal board;

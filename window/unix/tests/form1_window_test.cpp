@@ -26,16 +26,17 @@ QString Q(std::u16string_view text) {
 class Form1WindowTest : public ::testing::Test {
  protected:
   // path: where COM4 is; the board's pseudo-terminal unless told otherwise.
-  std::unique_ptr<Form1Window> MakeWindow(std::string path = "") {
+  std::unique_ptr<Form1Window> MakeWindow(
+      std::string path = "", std::chrono::milliseconds startupHold = std::chrono::milliseconds{}) {
     if (path.empty()) {
       path = board.SlavePath();
     }
     return std::make_unique<Form1Window>(
-        std::make_unique<PosixSerialPort>([path](int) { return path; }));
+        std::make_unique<PosixSerialPort>([path](int) { return path; }, startupHold));
   }
 
-  void StartWindow() {
-    window = MakeWindow();
+  void StartWindow(std::chrono::milliseconds startupHold = std::chrono::milliseconds{}) {
+    window = MakeWindow("", startupHold);
     ASSERT_TRUE(window->Load());
     window->show();
     QApplication::setActiveWindow(window.get());
@@ -165,6 +166,27 @@ TEST_F(Form1WindowTest, ALongEntryGoesOutFromTheEventLoopWhileTheWindowStaysFree
     QApplication::processEvents();
   }
   EXPECT_EQ(received, entry.toStdString());
+}
+
+TEST_F(Form1WindowTest, AnEntrySentAsTheWindowOpensGoesOutOnceTheBoardHasStarted) {
+  const auto hold = std::chrono::milliseconds(400);
+  StartWindow(hold);
+  const auto opened = std::chrono::steady_clock::now();
+  Text1()->setText("128");
+  EXPECT_TRUE(ClickAndAnswer("Command1").empty());
+  EXPECT_TRUE(window->SerialComponent().HasPendingOutput());
+
+  std::string received;
+  const auto deadline = opened + std::chrono::seconds(5);
+  while (received.size() < 3 && std::chrono::steady_clock::now() < deadline) {
+    received += board.Read(3 - received.size(), std::chrono::milliseconds(5));
+    QApplication::processEvents();  // the window keeps answering meanwhile
+  }
+  EXPECT_EQ(received, "128");
+  EXPECT_GE(std::chrono::steady_clock::now() - opened, hold);
+
+  Button("Command2")->click();  // later commands go out at once
+  EXPECT_EQ(board.Read(1, std::chrono::milliseconds(500)), "0");
 }
 
 TEST_F(Form1WindowTest, ExitAndTheFrameCloseTheWindowWithoutAQuestion) {
