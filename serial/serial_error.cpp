@@ -63,6 +63,12 @@ SerialError::SerialError(Kind kind, std::string port, const std::string& device,
       port_(std::move(port)),
       reason_(std::move(reason)) {}
 
+SerialError::SerialError(const SerialError& error, const std::string& advice)
+    : std::runtime_error(std::string(error.what()) + "\n\n" + advice),
+      kind_(error.kind_),
+      port_(error.port_),
+      reason_(error.reason_) {}
+
 SerialError::SerialError(Kind kind, const std::string& detail)
     : std::runtime_error(std::string(Explanation(kind)) + ": " + detail + "."), kind_(kind) {}
 

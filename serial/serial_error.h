@@ -30,6 +30,8 @@ class SerialError : public std::runtime_error {
   SerialError(Kind kind, std::string port, const std::string& device, std::string reason);
   // For errors that concern a value rather than a port.
   SerialError(Kind kind, const std::string& detail);
+  // The same error, with what the user can do about it after the facts.
+  SerialError(const SerialError& error, const std::string& advice);
 
   Kind kind() const { return kind_; }
   const std::string& port() const { return port_; }

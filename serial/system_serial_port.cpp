@@ -11,6 +11,13 @@ void SystemSerialPort::Open(int port, const LineSettings& settings) {
   device_ = DeviceName(port);
   try {
     Acquire(settings);
+  } catch (const SerialError& error) {
+    Release();
+    const std::string advice = Advice(error);
+    if (advice.empty()) {
+      throw;
+    }
+    throw SerialError(error, advice);
   } catch (...) {
     Release();
     throw;

@@ -41,6 +41,9 @@ class SystemSerialPort : public SerialBackend {
   virtual void Flush(Clock::time_point deadline) = 0;
   // Gives the port back as it was found; does nothing when none is held.
   virtual void Release() noexcept = 0;
+  // What the user can do about a port that would not open, once it is
+  // released: where the board is, who holds the port. Empty for nothing.
+  virtual std::string Advice(const SerialError& error) const = 0;
 
   SerialError Failure(SerialError::Kind kind, const std::string& reason) const;
   // The error for bytes that the line would not take before the deadline.

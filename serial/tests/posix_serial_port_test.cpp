@@ -1,9 +1,14 @@
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include "serial_error.h"
@@ -61,6 +66,62 @@ TEST_F(PosixSerialPortTest, AMissingPortIsRefusedWithItsNameAndTheSystemsReason)
   EXPECT_NE(std::string(error.what()).find("/nonexistent/ttyS2"), std::string::npos);
   EXPECT_FALSE(error.reason().empty());
   EXPECT_FALSE(MSComm1->PortOpen());
+}
+
+TEST_F(PosixSerialPortTest, TheReportOfABusyPortNamesTheProgramThatHoldsIt) {
+  // A program that opens the port, locks it and keeps it.
+  const std::string holder = "exec 3<>\"$0\"; flock -x 3; echo locked; exec sleep 30";
+  FILE* child =
+      ::popen(("sh -c '" + holder + "' " + board.SlavePath() + " & echo $!").c_str(), "r");
+  ASSERT_NE(child, nullptr);
+  char line[64] = {};
+  ASSERT_NE(std::fgets(line, sizeof line, child), nullptr);
+  const std::string pid = std::to_string(std::atoi(line));
+  ASSERT_NE(std::fgets(line, sizeof line, child), nullptr);  // "locked"
+
+  const SerialError error = Refusal([&] { OpenCom4(*MSComm1); });
+  ::kill(std::atoi(pid.c_str()), SIGKILL);
+  ::pclose(child);
+  EXPECT_EQ(error.kind(), Kind::kBusy);
+  const std::string report = error.what();
+  EXPECT_NE(report.find("\n\nLa porta è usata da: "), std::string::npos) << report;
+  EXPECT_NE(report.find("sleep (PID " + pid + ")"), std::string::npos) << report;
+  EXPECT_NE(report.find("Chiudi "), std::string::npos) << report;
+}
+
+TEST_F(PosixSerialPortTest, TheReportOfAForbiddenPortNamesItsGroupAndTheCommandThatGrantsIt) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "needs root, to hand the port to a group and become another user";
+  }
+  ASSERT_EQ(::chown(board.SlavePath().c_str(), 0, 20), 0);  // dialout on Debian
+  ASSERT_EQ(::chmod(board.SlavePath().c_str(), 0660), 0);
+  int pipeFds[2];
+  ASSERT_EQ(::pipe(pipeFds), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(pipeFds[0]);
+    std::string report = "opened";
+    if (::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0) {
+      try {
+        OpenCom4(*MSComm1);
+      } catch (const SerialError& e) {
+        report = e.what();
+      }
+    }
+    (void)!::write(pipeFds[1], report.data(), report.size());
+    ::_exit(0);
+  }
+  ::close(pipeFds[1]);
+  std::string report;
+  char chunk[512];
+  for (ssize_t got; (got = ::read(pipeFds[0], chunk, sizeof chunk)) > 0;) {
+    report.append(chunk, static_cast<std::size_t>(got));
+  }
+  ::close(pipeFds[0]);
+  ::waitpid(child, nullptr, 0);
+  EXPECT_NE(report.find("accesso negato alla porta"), std::string::npos) << report;
+  EXPECT_NE(report.find("La porta appartiene al gruppo dialout."), std::string::npos) << report;
+  EXPECT_NE(report.find("sudo usermod -aG dialout nobody"), std::string::npos) << report;
 }
 
 TEST_F(PosixSerialPortTest, APortHeldByAnotherProgramIsBusyAndCanBeOpenedOnceFree) {

@@ -11,6 +11,7 @@
 #include <thread>
 #include <utility>
 
+#include "port_listing.h"
 #include "port_path.h"
 #include "termios_settings.h"
 
@@ -141,6 +142,26 @@ void PosixSerialPort::Flush(Clock::time_point deadline) {
   int unsent = 0;
   while (::ioctl(fd_, TIOCOUTQ, &unsent) == 0 && unsent > 0 && Clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+std::string PosixSerialPort::Advice(const SerialError& error) const {
+  switch (error.kind()) {
+    case Kind::kMissing:
+      return MissingPortAdvice(
+          ListSerialPorts(),
+          "installa il pacchetto brenvale, la cui regola udev chiama /dev/COM4 un Arduino Uno, "
+          "oppure aggiungi la regola della guida con gli id USB della scheda; poi scollega e "
+          "ricollega la scheda");
+    case Kind::kBusy:
+      return BusyPortAdvice(ProgramsUsing(device()));
+    case Kind::kAccessDenied:
+      if (const std::string group = OwningGroup(device()); !group.empty()) {
+        return AccessDeniedAdvice(group, UserName());
+      }
+      return {};
+    default:
+      return {};
   }
 }
 

@@ -31,6 +31,7 @@ class PosixSerialPort : public SystemSerialPort {
   void Acquire(const LineSettings& settings) override;
   void Flush(Clock::time_point deadline) override;
   void Release() noexcept override;
+  std::string Advice(const SerialError& error) const override;
 
   void OpenDevice(const std::string& path);
   void TakeExclusiveUse();

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "mscomm.h"
+#include "port_listing.h"
 
 namespace brenvale {
 namespace {
@@ -291,6 +292,20 @@ void Win32SerialPort::Release() noexcept {
   SetCommState(handle_, &original_);
   CloseHandle(handle_);
   handle_ = INVALID_HANDLE_VALUE;
+}
+
+std::string Win32SerialPort::Advice(const SerialError& error) const {
+  switch (error.kind()) {
+    case Kind::kMissing:
+      return MissingPortAdvice(ListSerialPorts(),
+                               "apri Gestione dispositivi, Porte (COM e LPT), {}, Proprietà, "
+                               "Impostazioni della porta, Avanzate, e scegli COM4 come Numero "
+                               "porta COM");
+    case Kind::kBusy:
+      return BusyPortAdvice({});  // Windows does not say which program holds a port
+    default:
+      return {};
+  }
 }
 
 SerialError Win32SerialPort::Failure(Kind kind, DWORD error) const {

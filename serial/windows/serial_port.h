@@ -36,6 +36,7 @@ class Win32SerialPort : public SystemSerialPort {
   void Acquire(const LineSettings& settings) override;
   void Flush(Clock::time_point deadline) override;
   void Release() noexcept override;
+  std::string Advice(const SerialError& error) const override;
 
   void OpenDevice();
   void ApplySettings(const LineSettings& settings);

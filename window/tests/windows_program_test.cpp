@@ -30,18 +30,20 @@ std::string Utf8(const char16_t* text) {
 
 class WindowsProgramTest : public ::testing::Test {
  protected:
-  // Points COM4 of the Wine prefix at the device, or at nothing: in the
-  // registry, which outlives Wine's own mapping of ports, and as the link
-  // that Wine opens.
-  static void MapCom4(const std::string& device) {
+  // Points a COM port of the Wine prefix at the device, or at nothing: in
+  // the registry, which outlives Wine's own mapping of ports, and as the
+  // link that Wine opens.
+  static void MapPort(int number, const std::string& device) {
     const char* prefix = std::getenv("WINEPREFIX");
     ASSERT_NE(prefix, nullptr) << "run under scripts/with-wine";
-    const std::string key = "'HKLM\\Software\\Wine\\Ports' /v COM4";
+    const std::string name = "COM" + std::to_string(number);
+    const std::string key = "'HKLM\\Software\\Wine\\Ports' /v " + name;
     Shell("wine reg " + (device.empty() ? "delete " + key : "add " + key + " /d '" + device + "'") +
           " /f >/dev/null 2>&1");
     // Wine's mount manager follows the registry on its own, a moment later:
     // wait until the link has stayed as wanted for a while.
-    const std::filesystem::path link = std::filesystem::path(prefix) / "dosdevices" / "com4";
+    const std::filesystem::path link =
+        std::filesystem::path(prefix) / "dosdevices" / ("com" + std::to_string(number));
     int steady = 0;
     for (int look = 0; look < 300 && steady < 25; ++look) {
       std::error_code error;
@@ -57,8 +59,9 @@ class WindowsProgramTest : public ::testing::Test {
       }
       std::this_thread::sleep_for(20ms);
     }
-    ASSERT_EQ(steady, 25) << "COM4 does not stay mapped";
+    ASSERT_EQ(steady, 25) << name << " does not stay mapped";
   }
+  static void MapCom4(const std::string& device) { MapPort(4, device); }
 
   static testing::ShellResult Driver(const std::string& arguments) {
     return Shell("wine '" BRENVALE_WINDOWS_DRIVER "' " + arguments + " 2>/dev/null");
@@ -90,8 +93,11 @@ TEST_F(WindowsProgramTest, OpensTheLineSendsRefusesResetsAndExits) {
   EXPECT_EQ(line.c_cflag & (PARENB | CSTOPB | CRTSCTS), 0u);
   EXPECT_EQ(line.c_oflag & OPOST, 0u);
 
+  // Clicked as soon as the window shows: the entry waits for the board,
+  // which the open has just restarted, then goes out whole.
   Driver("set-text 128");
   Driver("click Command1");
+  EXPECT_EQ(board.Read(3, 300ms), "");
   EXPECT_EQ(board.Read(3, 5000ms), "128");
 
   const struct {
@@ -130,24 +136,80 @@ TEST_F(WindowsProgramTest, ALongEntryWaitsForTheBoardWithoutHoldingTheWindowOrBe
   EXPECT_EQ(brenvale.Exit(15s), 0);
 }
 
-TEST_F(WindowsProgramTest, WithoutCom4TheErrorIsReportedAndNoWindowOpens) {
+TEST_F(WindowsProgramTest, WithoutCom4TheReportNamesThePortsThereAreAndNoWindowOpens) {
   // Wine keeps a port it has once seen for as long as its server runs, so
-  // start a new one that has never known COM4.
+  // start a new one that has never known COM4; the board is on COM3.
   MapCom4("");
   Shell("wineserver --kill && wineserver --wait");
   MapCom4("");
+  MapPort(3, board.SlavePath());
   Shell("wineserver --persistent >/dev/null 2>&1 &");
   auto brenvale = Start();
   const std::string box = AnswerBox();
+  MapPort(3, "");
   EXPECT_EQ(box.rfind("Brenvale\nSi è verificato un errore e il programma verrà chiuso.\\n\\n"
                       "Impossibile aprire la porta COM4 (\\\\.\\COM4): la porta non esiste su "
                       "questo computer.\\nMotivo indicato dal sistema: ",
                       0),
             0u)
       << box;
+  const std::size_t listed = box.find("\\n\\nPorte seriali presenti: ");
+  ASSERT_NE(listed, std::string::npos) << box;
+  EXPECT_NE(box.find("COM3", listed), std::string::npos) << box;
+  EXPECT_NE(box.find("per farla diventare COM4 apri Gestione dispositivi, Porte (COM e LPT), "),
+            std::string::npos)
+      << box;
   EXPECT_NE(box.find("\nicon\nOK only"), std::string::npos) << box;
   EXPECT_NE(brenvale.Exit(15s), 0);
   EXPECT_EQ(Driver("wait-gone 0").status, 0);
+}
+
+// The Windows folder that a variable of the user's environment names, as a
+// path on this side.
+std::filesystem::path WindowsFolder(const std::string& variable, const std::string& below) {
+  std::string folder = Shell("wine cmd /c echo %" + variable + "% 2>/dev/null").output;
+  while (!folder.empty() && (folder.back() == '\r' || folder.back() == '\n')) {
+    folder.pop_back();
+  }
+  return Shell("winepath -u '" + folder + "\\" + below + "' 2>/dev/null").output;
+}
+
+TEST_F(WindowsProgramTest, TheInstallerPutsTheProgramInTheStartMenuAndTheUninstallerTakesItAll) {
+  const std::filesystem::path installed = WindowsFolder("LOCALAPPDATA", "Programs\\Brenvale");
+  const std::filesystem::path shortcut =
+      WindowsFolder("APPDATA", "Microsoft\\Windows\\Start Menu\\Programs\\Brenvale.lnk");
+  const std::string key =
+      "'HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Brenvale'";
+  ASSERT_FALSE(std::filesystem::exists(installed)) << installed;
+
+  ASSERT_EQ(Shell("wine '" BRENVALE_WINDOWS_INSTALLER "' /S 2>/dev/null").status, 0);
+  EXPECT_TRUE(std::filesystem::exists(installed / "brenvale.exe"));
+  EXPECT_TRUE(std::filesystem::exists(installed / "LEGGIMI.txt"));
+  EXPECT_TRUE(std::filesystem::exists(shortcut)) << shortcut;
+  const testing::ShellResult entry = Shell("wine reg query " + key + " 2>/dev/null");
+  EXPECT_EQ(entry.status, 0);
+  EXPECT_NE(entry.output.find("uninstall.exe"), std::string::npos) << entry.output;
+
+  MapCom4(board.SlavePath());
+  {
+    testing::ChildProcess brenvale({"wine", (installed / "brenvale.exe").string()});
+    ASSERT_EQ(Driver("wait-window 30").status, 0) << "the installed program did not start";
+    Driver("set-text 128");
+    Driver("click Command1");
+    EXPECT_EQ(board.Read(3, 5000ms), "128");
+    Driver("click Command3");
+    EXPECT_EQ(brenvale.Exit(15s), 0);
+  }
+
+  // The uninstaller runs on from a copy of itself and returns at once.
+  Shell("wine '" + (installed / "uninstall.exe").string() + "' /S 2>/dev/null");
+  for (int look = 0; look < 200 && std::filesystem::exists(installed); ++look) {
+    std::this_thread::sleep_for(100ms);
+  }
+  EXPECT_FALSE(std::filesystem::exists(installed)) << "left behind: " << installed;
+  EXPECT_FALSE(std::filesystem::exists(shortcut)) << "left behind: " << shortcut;
+  EXPECT_NE(Shell("wine reg query " + key + " >/dev/null 2>&1").status, 0)
+      << "left behind: " << key;
 }
 
 TEST_F(WindowsProgramTest, ABoardThatGoesAwayIsReportedAndEndsTheProgram) {

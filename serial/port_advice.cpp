@@ -1,0 +1,114 @@
+#include "port_advice.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace brenvale {
+namespace {
+
+std::string Hex4(unsigned value) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04x", value & 0xFFFFU);
+  return text;
+}
+
+std::string Describe(const SerialPortInfo& port) {
+  if (!port.usb) {
+    return port.name;
+  }
+  const std::string kind = ArduinoKind(*port.usb);
+  const std::string id = "USB " + Hex4(port.usb->vendor) + ":" + Hex4(port.usb->product);
+  return port.name + " (" + (kind.empty() ? id : kind + ", " + id) + ")";
+}
+
+std::string Joined(const std::vector<std::string>& items) {
+  std::string text;
+  for (const std::string& item : items) {
+    text += (text.empty() ? "" : ", ") + item;
+  }
+  return text;
+}
+
+std::string Filled(std::string text, const std::string& port) {
+  for (std::size_t at = text.find("{}"); at != std::string::npos; at = text.find("{}", at)) {
+    text.replace(at, 2, port);
+    at += port.size();
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string ArduinoKind(const UsbId& id) {
+  constexpr unsigned kArduinoLlc = 0x2341;
+  constexpr unsigned kArduinoSrl = 0x2a03;
+  if (id.vendor == kArduinoLlc || id.vendor == kArduinoSrl) {
+    return id.product == 0x0043 || id.product == 0x0001 || id.product == 0x0243 ? "Arduino Uno"
+                                                                                : "Arduino";
+  }
+  if (id.vendor == 0x1a86 && id.product == 0x7523) {
+    return "compatibile Arduino (CH340)";
+  }
+  if (id.vendor == 0x0403 && id.product == 0x6001) {
+    return "compatibile Arduino (FTDI)";
+  }
+  return {};
+}
+
+std::string MissingPortAdvice(const std::vector<SerialPortInfo>& ports,
+                              const std::string& makeCom4) {
+  if (ports.empty()) {
+    return "Non c'è nessuna porta seriale: collega la scheda al computer con il cavo USB e "
+           "avvia di nuovo Brenvale.";
+  }
+  std::vector<std::string> described;
+  std::vector<std::string> boards;
+  for (const SerialPortInfo& port : ports) {
+    described.push_back(Describe(port));
+    if (port.usb && !ArduinoKind(*port.usb).empty()) {
+      boards.push_back(port.name);
+    }
+  }
+  std::string text = "Porte seriali presenti: " + Joined(described) + ".\n";
+  if (boards.size() == 1) {
+    text += "La scheda Arduino è su " + boards[0] + ": per farla diventare COM4 " +
+            Filled(makeCom4, boards[0]) + ".";
+  } else if (boards.size() > 1) {
+    text += "Sembrano schede Arduino: " + Joined(boards) +
+            ". Lascia collegata solo quella da usare; per farla diventare COM4 " +
+            Filled(makeCom4, boards[0]) + ".";
+  } else if (ports.size() == 1) {
+    text += "Se la scheda è su " + ports[0].name + ", per farla diventare COM4 " +
+            Filled(makeCom4, ports[0].name) + ".";
+  } else if (std::any_of(ports.begin(), ports.end(), [](const auto& p) { return !p.usb; })) {
+    // The system does not say what some of the ports are.
+    text += "Se la scheda è su una di queste, per farla diventare COM4 " +
+            Filled(makeCom4, "la sua porta") + ".";
+  } else {
+    text +=
+        "Nessuna sembra una scheda Arduino: collega la scheda con il cavo USB e avvia di "
+        "nuovo Brenvale.";
+  }
+  return text;
+}
+
+std::string BusyPortAdvice(const std::vector<std::string>& holders) {
+  const std::string close =
+      " e avvia di nuovo Brenvale (per esempio il monitor seriale dell'IDE Arduino tiene "
+      "occupata la porta).";
+  if (holders.empty()) {
+    return "Chiudi il programma che usa la porta" + close;
+  }
+  return "La porta è usata da: " + Joined(holders) + ".\nChiudi " +
+         (holders.size() == 1 ? "quel programma" : "quei programmi") + close;
+}
+
+std::string AccessDeniedAdvice(const std::string& group, const std::string& user) {
+  return "La porta appartiene al gruppo " + group +
+         ". Per usarla aggiungi il tuo utente a quel gruppo con il comando\n    sudo usermod -aG " +
+         group + " " + user +
+         "\npoi esci dalla sessione e rientra. In alternativa installa il pacchetto brenvale: "
+         "la sua regola udev dà l'accesso alla scheda a chi usa il computer.";
+}
+
+}  // namespace brenvale

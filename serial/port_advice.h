@@ -1,0 +1,40 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// What the error report tells the user to do when COM4 will not open: the
+// serial ports that the system has, which of them looks like the board, and
+// how to make it COM4. The systems find the facts; this is their wording.
+namespace brenvale {
+
+struct UsbId {
+  unsigned vendor = 0;
+  unsigned product = 0;
+};
+
+struct SerialPortInfo {
+  std::string name;  // as the user knows it: "/dev/ttyACM0", "COM3"
+  std::optional<UsbId> usb;
+};
+
+// "Arduino Uno", "Arduino", "compatibile Arduino (CH340)" and the like for
+// the USB ids of Arduino boards and of the USB chips of common clones; empty
+// for anything else.
+std::string ArduinoKind(const UsbId& id);
+
+// For a port that does not exist. makeCom4 finishes the sentence "to make it
+// COM4, ..." for this system, with {} standing for the board's port.
+std::string MissingPortAdvice(const std::vector<SerialPortInfo>& ports,
+                              const std::string& makeCom4);
+
+// For a port that another program holds; holders as "arduino (PID 4242)",
+// empty where the system does not say.
+std::string BusyPortAdvice(const std::vector<std::string>& holders);
+
+// For a port the user may not open: the group that owns the device and the
+// user's own name, for the command that grants access.
+std::string AccessDeniedAdvice(const std::string& group, const std::string& user);
+
+}  // namespace brenvale

@@ -1,0 +1,114 @@
+#include "port_listing.h"
+
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <optional>
+
+namespace brenvale {
+namespace fs = std::filesystem;
+namespace {
+
+std::string FirstLine(const fs::path& file) {
+  std::ifstream in(file);
+  std::string line;
+  std::getline(in, line);
+  return line;
+}
+
+std::optional<unsigned> HexFile(const fs::path& file) {
+  const std::string text = FirstLine(file);
+  if (text.empty()) {
+    return std::nullopt;
+  }
+  try {
+    return static_cast<unsigned>(std::stoul(text, nullptr, 16));
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+// The USB device that a tty's device sits under, if any: the first folder
+// upwards with the ids in it.
+std::optional<UsbId> UsbIdAbove(fs::path device, const fs::path& devices) {
+  for (int up = 0; up < 8 && device.string().starts_with(devices.string()); ++up) {
+    const auto vendor = HexFile(device / "idVendor");
+    const auto product = HexFile(device / "idProduct");
+    if (vendor && product) {
+      return UsbId{*vendor, *product};
+    }
+    device = device.parent_path();
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::vector<SerialPortInfo> ListSerialPorts(const fs::path& sysfsRoot) {
+  std::vector<SerialPortInfo> ports;
+  std::error_code error;
+  const fs::path devices = fs::weakly_canonical(sysfsRoot / "devices", error);
+  for (const fs::directory_entry& tty : fs::directory_iterator(sysfsRoot / "class/tty", error)) {
+    const fs::path device = fs::canonical(tty.path() / "device", error);
+    if (error) {
+      error.clear();
+      continue;  // no device: a virtual terminal, a pseudo-terminal
+    }
+    const fs::path subsystem = fs::canonical(device / "subsystem", error);
+    if (!error && subsystem.filename() == "platform") {
+      continue;
+    }
+    error.clear();
+    ports.push_back({"/dev/" + tty.path().filename().string(), UsbIdAbove(device, devices)});
+  }
+  std::sort(ports.begin(), ports.end(),
+            [](const SerialPortInfo& a, const SerialPortInfo& b) { return a.name < b.name; });
+  return ports;
+}
+
+std::vector<std::string> ProgramsUsing(const std::string& device, const fs::path& procRoot) {
+  std::error_code error;
+  const fs::path target = fs::canonical(device, error);
+  std::vector<std::string> programs;
+  if (error) {
+    return programs;
+  }
+  for (const fs::directory_entry& process : fs::directory_iterator(procRoot, error)) {
+    const std::string pid = process.path().filename().string();
+    if (pid.empty() ||
+        !std::all_of(pid.begin(), pid.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+      continue;
+    }
+    std::error_code unreadable;
+    for (const fs::directory_entry& fd :
+         fs::directory_iterator(process.path() / "fd", unreadable)) {
+      std::error_code gone;
+      if (fs::read_symlink(fd.path(), gone) == target) {
+        programs.push_back(FirstLine(process.path() / "comm") + " (PID " + pid + ")");
+        break;
+      }
+    }
+  }
+  std::sort(programs.begin(), programs.end());
+  return programs;
+}
+
+std::string OwningGroup(const std::string& device) {
+  struct stat info {};
+  if (::stat(device.c_str(), &info) != 0) {
+    return {};
+  }
+  const group* owner = ::getgrgid(info.st_gid);
+  return owner != nullptr ? owner->gr_name : std::to_string(info.st_gid);
+}
+
+std::string UserName() {
+  const passwd* user = ::getpwuid(::geteuid());
+  return user != nullptr ? user->pw_name : std::to_string(::geteuid());
+}
+
+}  // namespace brenvale

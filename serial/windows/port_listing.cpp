@@ -1,0 +1,114 @@
+#include "port_listing.h"
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+// clang-format off
+#include <initguid.h>
+#include <devguid.h>
+#include <setupapi.h>
+// clang-format on
+
+#include <algorithm>
+#include <cwchar>
+#include <map>
+#include <string>
+
+namespace brenvale {
+namespace {
+
+std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
+
+// The number after "VID_" or "PID_" in a hardware id such as
+// USB\VID_2341&PID_0043&REV_0001.
+bool HexAfter(const std::wstring& id, const wchar_t* key, unsigned& value) {
+  const std::size_t at = id.find(key);
+  if (at == std::wstring::npos) {
+    return false;
+  }
+  value = static_cast<unsigned>(std::wcstoul(id.c_str() + at + std::wcslen(key), nullptr, 16));
+  return true;
+}
+
+// COM ports of the Ports class, by name, with the USB ids where there are any.
+void AddPortsClass(std::map<std::string, SerialPortInfo>& ports) {
+  HDEVINFO devices = SetupDiGetClassDevsW(&GUID_DEVCLASS_PORTS, nullptr, nullptr, DIGCF_PRESENT);
+  if (devices == INVALID_HANDLE_VALUE) {
+    return;
+  }
+  SP_DEVINFO_DATA device{};
+  device.cbSize = sizeof device;
+  for (DWORD i = 0; SetupDiEnumDeviceInfo(devices, i, &device); ++i) {
+    HKEY key = SetupDiOpenDevRegKey(devices, &device, DICS_FLAG_GLOBAL, 0, DIREG_DEV, KEY_READ);
+    if (key == INVALID_HANDLE_VALUE) {
+      continue;
+    }
+    wchar_t name[64] = {};
+    DWORD size = sizeof name - sizeof(wchar_t);
+    const bool named = RegQueryValueExW(key, L"PortName", nullptr, nullptr,
+                                        reinterpret_cast<BYTE*>(name), &size) == ERROR_SUCCESS;
+    RegCloseKey(key);
+    if (!named || std::wcsncmp(name, L"COM", 3) != 0) {
+      continue;  // a printer port
+    }
+    SerialPortInfo port{Narrow(name), std::nullopt};
+    wchar_t ids[512] = {};
+    if (SetupDiGetDeviceRegistryPropertyW(devices, &device, SPDRP_HARDWAREID, nullptr,
+                                          reinterpret_cast<BYTE*>(ids), sizeof ids - 4, nullptr)) {
+      UsbId usb;
+      if (HexAfter(ids, L"VID_", usb.vendor) && HexAfter(ids, L"PID_", usb.product)) {
+        port.usb = usb;
+      }
+    }
+    ports[port.name] = port;
+  }
+  SetupDiDestroyDeviceInfoList(devices);
+}
+
+void AddSerialComm(std::map<std::string, SerialPortInfo>& ports) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"HARDWARE\\DEVICEMAP\\SERIALCOMM", 0, KEY_READ, &key) !=
+      ERROR_SUCCESS) {
+    return;
+  }
+  for (DWORD i = 0;; ++i) {
+    wchar_t value[256] = {};
+    wchar_t data[64] = {};
+    DWORD valueSize = 255;
+    DWORD dataSize = sizeof data - sizeof(wchar_t);
+    DWORD type = 0;
+    if (RegEnumValueW(key, i, value, &valueSize, nullptr, &type, reinterpret_cast<BYTE*>(data),
+                      &dataSize) != ERROR_SUCCESS) {
+      break;
+    }
+    if (type == REG_SZ) {
+      const std::string name = Narrow(data);
+      ports.try_emplace(name, SerialPortInfo{name, std::nullopt});
+    }
+  }
+  RegCloseKey(key);
+}
+
+int Number(const std::string& name) { return std::atoi(name.c_str() + 3); }
+
+}  // namespace
+
+std::vector<SerialPortInfo> ListSerialPorts() {
+  std::map<std::string, SerialPortInfo> found;
+  AddPortsClass(found);
+  AddSerialComm(found);
+  std::vector<SerialPortInfo> ports;
+  for (auto& [name, port] : found) {
+    ports.push_back(port);
+  }
+  std::sort(ports.begin(), ports.end(), [](const SerialPortInfo& a, const SerialPortInfo& b) {
+    return Number(a.name) < Number(b.name);
+  });
+  return ports;
+}
+
+}  // namespace brenvale
