@@ -1,41 +1,45 @@
 #!/usr/bin/env bash
 # Start-up time (from exec to the window mapped on the X server) and resident
-# memory of brenvale, against a bare Qt 6 window in the same run. Both start
-# through the simulated board, so both pay for the same launcher.
+# memory of brenvale against the same controls placed plainly in Qt, release
+# builds, medians of RUNS starts each, taken in turn. All run in one private
+# namespace in which /dev/COM4 is a pseudo-terminal, so that no start pays
+# for setting it up.
 #   xvfb-run -a bench/window_startup.sh [RUNS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-runs=${1:-10}
+runs=${1:-15}
 build=build/bench
 
-measure() {  # name title program
-  local name=$1 title=$2 program=$3 total=0 rss=0
-  for _ in $(seq "$runs"); do
-    local start end pid
-    start=$(date +%s%N)
-    "$build/tools/simulated_board" "$program" >/dev/null 2>&1 &
-    until xdotool search --onlyvisible --name "^$title\$" >/dev/null 2>&1; do sleep 0.005; done
-    end=$(date +%s%N)
-    sleep 0.3
-    pid=$(pgrep -n -f "^$program\$")
-    rss=$(awk '/VmRSS/ {print $2}' "/proc/$pid/status")
-    kill "$pid"
-    wait
-    total=$((total + (end - start) / 1000))
+if [ "${BRENVALE_STARTUP_INSIDE:-}" != 1 ]; then
+  export BRENVALE_STARTUP_INSIDE=1
+  exec "$build/tools/simulated_board" "$0" "$runs" >/dev/null
+fi
+exec 1>&2  # the simulated board keeps standard output for the line
+
+median() { sort -n | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
+
+declare -A times rss
+programs=(brenvale plain bare)
+declare -A title=([brenvale]="Invia Duty Cycle a Arduino Uno" [plain]="Plain Qt form" [bare]="Bare Qt window")
+declare -A path=([brenvale]="$build/brenvale" [plain]="$build/bench/plain_qt_form"
+  [bare]="$build/bench/bare_qt_window")
+for program in "${programs[@]}"; do  # one start each to warm the caches
+  "$build/bench/map_timer" "${title[$program]}" "${path[$program]}" >/dev/null
+done
+for _ in $(seq "$runs"); do
+  for program in "${programs[@]}"; do
+    read -r us kib < <("$build/bench/map_timer" "${title[$program]}" "${path[$program]}")
+    times[$program]+="$us "
+    rss[$program]+="$kib "
   done
-  printf '%-18s %8.1f ms to the mapped window   %6d KiB resident (last run)\n' \
-    "$name" "$(echo "$total / $runs / 1000" | bc -l)" "$rss"
-}
+done
 
-launcher() {  # what the simulated board's namespace alone costs
-  local start end
-  start=$(date +%s%N)
-  for _ in $(seq "$runs"); do scripts/with-com4 --missing true; done
-  end=$(date +%s%N)
-  printf '%-18s %8.1f ms (included in both figures below)\n' "launcher alone" \
-    "$(echo "($end - $start) / $runs / 1000000" | bc -l)"
-}
-
-launcher
-measure "bare Qt window" "Bare Qt window" "$PWD/$build/bench/bare_qt_window"
-measure "brenvale" "Invia Duty Cycle a Arduino Uno" "$PWD/$build/brenvale"
+declare -A t m
+for program in "${programs[@]}"; do
+  t[$program]=$(tr ' ' '\n' <<<"${times[$program]}" | grep . | median)
+  m[$program]=$(tr ' ' '\n' <<<"${rss[$program]}" | grep . | median)
+  printf '%-32s %7.1f ms to the mapped window  %8.0f KiB resident\n' \
+    "$program (median of $runs)" "$(bc -l <<<"${t[$program]} / 1000")" "${m[$program]}"
+done
+printf 'brenvale / plain Qt form: start-up %.3fx, resident memory %.3fx\n' \
+  "$(bc -l <<<"${t[brenvale]} / ${t[plain]}")" "$(bc -l <<<"${m[brenvale]} / ${m[plain]}")"

@@ -1,6 +1,7 @@
 #include "form1_window.h"
 
 #include <QButtonGroup>
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,6 +13,8 @@
 #include <QTimer>
 #include <algorithm>
 #include <vector>
+
+#include "graphical_button.h"
 
 namespace brenvale {
 namespace {
@@ -27,11 +30,25 @@ QString ToQString(std::u16string_view text) {
 
 QColor ToQColor(Rgb rgb) { return QColor(rgb.red, rgb.green, rgb.blue); }
 
-QFont FormFont(const FormSpec& form, double points) {
-  QFont font;
-  // Where the Windows font is missing, the nearest in width.
-  font.setFamilies({ToQString(form.fontFamily), QStringLiteral("Microsoft Sans Serif"),
-                    QStringLiteral("Liberation Sans"), QStringLiteral("Arial")});
+// The form's family where it is installed, else the nearest in width, found
+// once: a font that names missing families makes Qt search fontconfig's
+// fallbacks for each of them, for every size.
+QString FormFamily(const FormSpec& form) {
+  const QStringList candidates{ToQString(form.fontFamily), QStringLiteral("Microsoft Sans Serif"),
+                               QStringLiteral("Liberation Sans"), QStringLiteral("Arial")};
+  // The installed families as they are, without asking fontconfig to
+  // resolve aliases, which hasFamily() does.
+  const QStringList installed = QFontDatabase::families();
+  for (const QString& family : candidates) {
+    if (installed.contains(family, Qt::CaseInsensitive)) {
+      return family;
+    }
+  }
+  return candidates.front();
+}
+
+QFont FormFont(const FormSpec& form, const QString& family, double points) {
+  QFont font(family);
   font.setStyleHint(QFont::SansSerif);
   font.setBold(form.boldFont);
   font.setPointSizeF(points);
@@ -61,17 +78,6 @@ QString WrapToWidth(const QString& caption, const QFont& font, int width) {
   return lines.join(QLatin1Char('\n'));
 }
 
-// A button painted in its own colour, raised, sunken while pressed, and
-// outlined while it has the focus.
-QString GraphicalButtonStyle(Rgb rgb) {
-  const QColor face = ToQColor(rgb);
-  return QStringLiteral(
-             "QPushButton { background-color: %1; color: black; border: 2px outset %2; }"
-             "QPushButton:pressed { border-style: inset; }"
-             "QPushButton:focus { border: 2px solid black; }")
-      .arg(face.name(), face.lighter(130).name());
-}
-
 }  // namespace
 
 Form1Window::Form1Window(std::unique_ptr<SerialBackend> serialPorts)
@@ -81,12 +87,18 @@ Form1Window::Form1Window(std::unique_ptr<SerialBackend> serialPorts)
   setWindowTitle(ToQString(form.caption));
   Paint(this, form.background);
   setFixedSize(Px(form.clientWidth), Px(form.clientHeight));
+  // The controls take the window's font unless theirs is of another size.
+  const QString family = FormFamily(form);
+  const QFont common = FormFont(form, family, Form1Control("Command1").fontPoints);
+  setFont(common);
   for (const ControlSpec& spec : form.controls) {
     if (QWidget* control = MakeControl(spec)) {
       control->setObjectName(
           QString::fromUtf8(spec.name.data(), static_cast<qsizetype>(spec.name.size())));
       control->setGeometry(Px(spec.left), Px(spec.top), Px(spec.width), Px(spec.height));
-      control->setFont(FormFont(form, spec.fontPoints));
+      if (spec.fontPoints != common.pointSizeF()) {
+        control->setFont(FormFont(form, family, spec.fontPoints));
+      }
       if (auto* button = qobject_cast<QPushButton*>(control)) {
         // Screen readers get the caption whole, without the line breaks.
         button->setAccessibleName(button->text());
@@ -118,11 +130,8 @@ QWidget* Form1Window::MakeControl(const ControlSpec& spec) {
       return text1_;
     }
     case ControlKind::kCommandButton: {
-      auto* button = new QPushButton(caption, this);
-      if (spec.graphical) {
-        button->setStyleSheet(GraphicalButtonStyle(spec.background));
-      }
-      return button;
+      return spec.graphical ? new GraphicalButton(caption, ToQColor(spec.background), this)
+                            : new QPushButton(caption, this);
     }
     case ControlKind::kOptionButton: {
       auto* option = new QRadioButton(caption, this);

@@ -1,5 +1,7 @@
 #include <QApplication>
 #include <QIcon>
+#include <QPixmap>
+#include <QTimer>
 
 #include "form1_window.h"
 
@@ -7,12 +9,16 @@ int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Brenvale"));
   QApplication::setStyle(QStringLiteral("Fusion"));
-  QApplication::setWindowIcon(QIcon(QStringLiteral(":/brenvale.png")));
 
   brenvale::Form1Window form1;
   if (!form1.Load()) {
     return 1;
   }
   form1.show();
+  // The icon goes to the window manager once the window is up: decoding it
+  // is no part of showing the window.
+  QTimer::singleShot(0, [] {
+    QApplication::setWindowIcon(QIcon(QPixmap(QStringLiteral(":/brenvale.png"), "PNG")));
+  });
   return brenvale::ReleaseSerialLine(form1.SerialComponent(), QApplication::exec());
 }

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QColor>
+#include <QPushButton>
+
+namespace brenvale {
+
+// A command button in the graphical style: its face in its own colour with a
+// raised 2-pixel border, sunken while pressed, and a black border while it
+// has the focus. Painted here rather than through a style sheet, which would
+// put the whole window's painting through Qt's style sheet machinery.
+class GraphicalButton : public QPushButton {
+ public:
+  GraphicalButton(const QString& caption, QColor face, QWidget* parent);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void PaintBorder(QPainter& painter) const;
+
+  QColor face_;
+};
+
+}  // namespace brenvale
