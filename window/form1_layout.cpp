@@ -17,7 +17,8 @@ using enum ControlKind;
 constexpr std::array<ControlSpec, 9> kControls{{
     {.name = "Label2", .kind = kLabel, .caption = u"N",
      .left = 1680, .top = 1200, .width = 375, .height = 375,
-     .background = kOrange, .hasBackground = true, .fontPoints = 13.5, .tabIndex = 5},
+     .background = kOrange, .hasBackground = true, .fontPoints = 13.5, .tabIndex = 5,
+     .names = "Text1"},
     {.name = "Text1", .kind = kTextBox, .caption = u"",
      .left = 2160, .top = 1200, .width = 1575, .height = 375,
      .background = kNone, .hasBackground = false, .fontPoints = 13.5, .tabIndex = 7,
@@ -63,6 +64,15 @@ constexpr FormSpec kForm1{.name = "Form1",
 }  // namespace
 
 const FormSpec& Form1Spec() { return kForm1; }
+
+const ControlSpec* LabelOf(std::string_view control) {
+  for (const ControlSpec& label : kControls) {
+    if (label.kind == ControlKind::kLabel && label.names == control) {
+      return &label;
+    }
+  }
+  return nullptr;
+}
 
 const ControlSpec& Form1Control(std::string_view name) {
   for (const ControlSpec& control : kControls) {

@@ -29,11 +29,12 @@ struct ControlSpec {
   Rgb background;
   bool hasBackground;  // false: the system's own colour for the control
   double fontPoints;
-  int tabIndex;               // place in the focus order; labels never take the focus
-  bool graphical = false;     // buttons painted in their background colour
-  bool rightAligned = false;  // text boxes
-  bool selected = false;      // option buttons
-  int maxLength = 0;          // text boxes; 0 for none
+  int tabIndex;                 // place in the focus order; labels never take the focus
+  bool graphical = false;       // buttons painted in their background colour
+  bool rightAligned = false;    // text boxes
+  bool selected = false;        // option buttons
+  int maxLength = 0;            // text boxes; 0 for none
+  std::string_view names = {};  // labels: the control whose name they give, for screen readers
 };
 
 struct FormSpec {
@@ -51,6 +52,9 @@ const FormSpec& Form1Spec();
 
 // The control of that name; every name the front ends ask for exists.
 const ControlSpec& Form1Control(std::string_view name);
+
+// The label that names the control, or nullptr.
+const ControlSpec* LabelOf(std::string_view control);
 
 inline bool TakesFocus(const ControlSpec& control) {
   return control.kind != ControlKind::kLabel && control.kind != ControlKind::kSerialComponent;

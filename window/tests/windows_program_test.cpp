@@ -119,6 +119,35 @@ TEST_F(WindowsProgramTest, OpensTheLineSendsRefusesResetsAndExits) {
   EXPECT_EQ(board.ReadUntilQuiet(200ms), "");
 }
 
+TEST_F(WindowsProgramTest, TheKeyboardMovesTheFocusAndPressesButtons) {
+  MapCom4(board.SlavePath());
+  auto brenvale = Start();
+  ASSERT_EQ(Driver("wait-window 30").status, 0);
+  EXPECT_EQ(Driver("focused").output, "Command1");
+
+  Driver("set-text 128");
+  Driver("key return");
+  EXPECT_EQ(board.Read(3, 5000ms), "128");
+  Driver("key tab");
+  EXPECT_EQ(Driver("focused").output, "Option1");
+  Driver("key tab");
+  EXPECT_EQ(Driver("focused").output, "Command2");
+  Driver("key space");
+  EXPECT_EQ(board.Read(1, 2000ms), "0");
+  Driver("key escape");
+  EXPECT_EQ(Driver("responsive").status, 0);
+  EXPECT_EQ(board.ReadUntilQuiet(200ms), "");
+
+  Driver("set-text ''");
+  Driver("key tab");  // Command3
+  Driver("key tab");  // Text1
+  Driver("key tab");  // Command1
+  Driver("key return");
+  EXPECT_EQ(AnswerBox(), "Brenvale\n" + Utf8(kEmptyTextMessage) + "\nno icon\nOK only");
+  Driver("click Command3");
+  EXPECT_EQ(brenvale.Exit(15s), 0);
+}
+
 TEST_F(WindowsProgramTest, ALongEntryWaitsForTheBoardWithoutHoldingTheWindowOrBeingLost) {
   MapCom4(board.SlavePath());
   auto brenvale = Start();

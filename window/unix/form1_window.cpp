@@ -107,6 +107,13 @@ Form1Window::Form1Window(std::unique_ptr<SerialBackend> serialPorts)
       controls_[spec.name] = control;
     }
   }
+  // A label that names a control is its buddy, whose text screen readers
+  // give as the control's name.
+  for (const ControlSpec& spec : form.controls) {
+    if (!spec.names.empty()) {
+      static_cast<QLabel*>(Control(spec.name))->setBuddy(Control(spec.names));
+    }
+  }
   WireEvents();
   SetTabOrder();
 }

@@ -1,5 +1,6 @@
 #include "graphical_button.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPolygonF>
 #include <QStyleOptionButton>
@@ -28,6 +29,14 @@ void GraphicalButton::paintEvent(QPaintEvent*) {
   initStyleOption(&label);
   label.rect = rect().adjusted(kBorder, kBorder, -kBorder, -kBorder);
   style()->drawControl(QStyle::CE_PushButtonLabel, &label, &painter, this);
+}
+
+void GraphicalButton::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    click();
+    return;
+  }
+  QPushButton::keyPressEvent(event);
 }
 
 // Bottom, right, left, top, in that order, each edge mitred where it meets a

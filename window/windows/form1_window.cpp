@@ -86,19 +86,31 @@ Form1Window::~Form1Window() {
   DeleteObject(formBrush_);
 }
 
-// Controls are made in focus order, which is the order Tab walks; the labels
-// come last and take no focus.
+// Controls are made in focus order, which is the order Tab walks. A label
+// that names a control comes just before it, where Active Accessibility looks
+// for the name of an edit control; the other labels come last. Labels take no
+// focus.
 void Form1Window::CreateControls() {
-  std::vector<const ControlSpec*> order;
+  std::vector<const ControlSpec*> focusable;
+  std::vector<const ControlSpec*> captions;
   for (const ControlSpec& spec : Form1Spec().controls) {
-    if (spec.kind != ControlKind::kSerialComponent) {
-      order.push_back(&spec);
+    if (TakesFocus(spec)) {
+      focusable.push_back(&spec);
+    } else if (spec.kind == ControlKind::kLabel && spec.names.empty()) {
+      captions.push_back(&spec);
     }
   }
-  std::stable_sort(order.begin(), order.end(), [](const ControlSpec* a, const ControlSpec* b) {
-    return std::make_pair(!TakesFocus(*a), a->tabIndex) <
-           std::make_pair(!TakesFocus(*b), b->tabIndex);
-  });
+  std::stable_sort(
+      focusable.begin(), focusable.end(),
+      [](const ControlSpec* a, const ControlSpec* b) { return a->tabIndex < b->tabIndex; });
+  std::vector<const ControlSpec*> order;
+  for (const ControlSpec* spec : focusable) {
+    if (const ControlSpec* label = LabelOf(spec->name)) {
+      order.push_back(label);
+    }
+    order.push_back(spec);
+  }
+  order.insert(order.end(), captions.begin(), captions.end());
   const auto instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(hwnd_, GWLP_HINSTANCE));
   for (const ControlSpec* spec : order) {
     HWND control = CreateWindowExW(
@@ -200,6 +212,19 @@ LRESULT Form1Window::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
                    SWP_NOZORDER | SWP_NOACTIVATE);
       return 0;
     }
+    case WM_ACTIVATE:
+      // As a dialog does: the control that had the focus gets it back when
+      // the window is active again, after a message box for one.
+      if (LOWORD(wParam) == WA_INACTIVE) {
+        if (HWND focused = GetFocus(); focused != nullptr && IsChild(hwnd_, focused)) {
+          lastFocus_ = focused;
+        }
+      } else if (lastFocus_ != nullptr && IsWindow(lastFocus_)) {
+        SetFocus(lastFocus_);
+      } else {
+        return DefWindowProcW(hwnd_, message, wParam, lParam);
+      }
+      return 0;
     case WM_DESTROY:
       SetMessageOwner(nullptr);  // later boxes stand on their own
       PostQuitMessage(0);
@@ -290,8 +315,17 @@ int Form1Window::RunMessageLoop() {
   }
 }
 
-// Tab and the other dialog keys move the focus between the controls.
+// Tab and the other dialog keys move the focus between the controls. Enter
+// presses the focused button: the dialog manager would send it to the
+// default button instead, and an owner-drawn button cannot be one.
 void Form1Window::DispatchOne(MSG& message) {
+  if (message.message == WM_KEYDOWN && message.wParam == VK_RETURN) {
+    const auto focused = specs_.find(GetFocus());
+    if (focused != specs_.end() && focused->second->kind == ControlKind::kCommandButton) {
+      SendMessageW(focused->first, BM_CLICK, 0, 0);
+      return;
+    }
+  }
   if (IsWindow(hwnd_) && IsDialogMessageW(hwnd_, &message)) {
     return;
   }

@@ -29,6 +29,8 @@ class Form1Window : private TextSource {
   void Show(int showCommand);
   // Runs the message loop until the window is gone; the program's status.
   int RunMessageLoop();
+  // Hands one message of the loop to the dialog keys or to its window.
+  void DispatchOne(MSG& message);
 
   HWND Handle() const { return hwnd_; }
   HWND Control(std::string_view name) const { return controls_.at(name); }
@@ -45,7 +47,6 @@ class Form1Window : private TextSource {
   LRESULT ColorStatic(HDC dc, HWND control);
   void DrawButton(const DRAWITEMSTRUCT& item);
   void OnCommand(int id, int code);
-  void DispatchOne(MSG& message);
   std::u16string Text() const override;
 
   MSComm mscomm1_;
@@ -58,6 +59,7 @@ class Form1Window : private TextSource {
   std::map<const ControlSpec*, HFONT> fonts_;
   std::map<const ControlSpec*, HBRUSH> brushes_;
   HBRUSH formBrush_ = nullptr;
+  HWND lastFocus_ = nullptr;  // while another window is active
 };
 
 }  // namespace brenvale

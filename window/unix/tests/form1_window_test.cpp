@@ -116,6 +116,41 @@ TEST_F(Form1WindowTest, FocusStartsOnCommand1AndTabSkipsTheLabels) {
   }
 }
 
+TEST_F(Form1WindowTest, KeysWorkAsOnWindowsShiftTabEnterSpaceAndEscape) {
+  StartWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  for (const char* previous : {"Text1", "Command3", "Command2", "Option1", "Command1"}) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), window->Control(previous)) << "expected " << previous;
+  }
+
+  Text1()->setText("128");
+  for (const Qt::Key enter : {Qt::Key_Return, Qt::Key_Enter}) {
+    QTest::keyClick(QApplication::focusWidget(), enter);  // on Command1
+    EXPECT_EQ(board.ReadUntilQuiet(std::chrono::milliseconds(50)), "128");
+  }
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), window->Control("Command2"));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+  EXPECT_EQ(board.ReadUntilQuiet(std::chrono::milliseconds(50)), "0");
+
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);  // there is nothing to cancel
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(board.ReadUntilQuiet(std::chrono::milliseconds(50)), "");
+
+  // A message box answers Enter, Space and Esc.
+  Text1()->setText("");
+  Button("Command1")->setFocus();
+  for (const Qt::Key answer : {Qt::Key_Return, Qt::Key_Space, Qt::Key_Escape}) {
+    const auto shown =
+        AnswerMessageBoxes([&] { QTest::keyClick(Button("Command1"), Qt::Key_Return); }, answer);
+    ASSERT_EQ(shown.size(), 1u) << "key " << answer;
+    EXPECT_EQ(shown[0].text, QString::fromUtf16(kEmptyTextMessage));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  }
+}
+
 TEST_F(Form1WindowTest, ClicksSendResetAndOptionDoesNothing) {
   StartWindow();
   Text1()->setText("128");

@@ -15,8 +15,9 @@ struct ShownBox {
   bool applicationModal;
 };
 
-// Runs the action and answers with OK every message box that it opens,
-// handing back what each showed.
-std::vector<ShownBox> AnswerMessageBoxes(const std::function<void()>& action);
+// Runs the action and answers every message box that it opens, with a click
+// on OK or, given a key, with that key pressed in the box; hands back what
+// each showed.
+std::vector<ShownBox> AnswerMessageBoxes(const std::function<void()>& action, int key = 0);
 
 }  // namespace brenvale::testing

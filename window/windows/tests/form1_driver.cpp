@@ -8,6 +8,9 @@
 //                                        icon and buttons, a line each, and presses OK
 //   form1_driver responsive              Form1 answers within a second (0) or not (1)
 //   form1_driver close                   closes Form1 through its frame
+//   form1_driver key KEY                 presses KEY (return, space, tab, escape) in
+//                                        the control that has the focus
+//   form1_driver focused                 prints the name of the control that has the focus
 #include <fcntl.h>
 #include <io.h>
 
@@ -92,6 +95,31 @@ int AnswerBox(double seconds) {
 
 HWND Control(const char* name) { return GetDlgItem(Form1(), Form1ControlId(name)); }
 
+HWND FocusedControl() {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  return GetGUIThreadInfo(GetWindowThreadProcessId(Form1(), nullptr), &info) ? info.hwndFocus
+                                                                             : nullptr;
+}
+
+// As the keyboard gives it: posted to the focused control, through the
+// program's message loop.
+int PressKey(const std::string& name) {
+  const WPARAM code = name == "return"   ? VK_RETURN
+                      : name == "space"  ? VK_SPACE
+                      : name == "tab"    ? VK_TAB
+                      : name == "escape" ? VK_ESCAPE
+                                         : 0;
+  HWND focused = FocusedControl();
+  if (code == 0 || focused == nullptr) {
+    return 1;
+  }
+  PostMessageW(focused, WM_KEYDOWN, code, 1);
+  PostMessageW(focused, WM_KEYUP, code, 0xC0000001);
+  DWORD_PTR result = 0;  // returns once the program has taken both
+  return SendMessageTimeoutW(Form1(), WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &result) != 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -131,6 +159,19 @@ int main(int argc, char* argv[]) {
     DWORD_PTR result = 0;
     return SendMessageTimeoutW(Form1(), WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 1000, &result) != 0 ? 0
                                                                                              : 1;
+  }
+  if (command == "key") {
+    return PressKey(argument);
+  }
+  if (command == "focused") {
+    for (const ControlSpec& spec : Form1Spec().controls) {
+      if (spec.kind != ControlKind::kSerialComponent &&
+          Control(spec.name.data()) == FocusedControl()) {
+        std::printf("%s\n", std::string(spec.name).c_str());
+        return 0;
+      }
+    }
+    return 1;
   }
   if (command == "close") {
     return PostMessageW(Form1(), WM_CLOSE, 0, 0) ? 0 : 1;

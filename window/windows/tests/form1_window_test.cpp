@@ -1,6 +1,7 @@
 #include "form1_window.h"
 
 #include <gtest/gtest.h>
+#include <oleacc.h>
 
 #include <cmath>
 #include <string>
@@ -147,6 +148,111 @@ TEST_F(Win32Form1Test, FocusStartsOnCommand1AndTabSkipsTheLabels) {
     EXPECT_TRUE(IsDialogMessageW(form1->Handle(), &tab));
     EXPECT_EQ(GetFocus(), Control(next)) << "expected " << next;
   }
+}
+
+TEST_F(Win32Form1Test, KeysShiftTabEnterSpaceAndEscapeWorkAsInADialog) {
+  const auto key = [&](UINT message, WPARAM code) {
+    MSG msg{GetFocus(), message, code, message == WM_KEYUP ? 0xC0000001 : 1, 0, {}};
+    form1->DispatchOne(msg);
+  };
+  BYTE keys[256] = {};
+  GetKeyboardState(keys);
+  keys[VK_SHIFT] = 0x80;
+  SetKeyboardState(keys);
+  for (const char* previous : {"Text1", "Command3", "Command2", "Option1", "Command1"}) {
+    key(WM_KEYDOWN, VK_TAB);
+    EXPECT_EQ(GetFocus(), Control(previous)) << "expected " << previous;
+  }
+  keys[VK_SHIFT] = 0;
+  SetKeyboardState(keys);
+
+  SetWindowTextW(Control("Text1"), L"128");
+  EXPECT_TRUE(AnswerMessageBoxes(form1->Handle(), [&] { key(WM_KEYDOWN, VK_RETURN); }).empty());
+  SetFocus(Control("Command2"));
+  key(WM_KEYDOWN, VK_SPACE);
+  key(WM_KEYUP, VK_SPACE);
+  key(WM_KEYDOWN, VK_ESCAPE);  // there is nothing to cancel
+  EXPECT_TRUE(IsWindow(form1->Handle()));
+  EXPECT_EQ(line, (std::vector<std::string>{"open COM4 9600", "1", "2", "8", "0"}));
+
+  // A message box answers Enter, Space and Esc.
+  SetWindowTextW(Control("Text1"), L"");
+  SetFocus(Control("Command1"));
+  for (const WPARAM answer : {WPARAM{VK_RETURN}, WPARAM{VK_SPACE}, WPARAM{VK_ESCAPE}}) {
+    const auto shown = AnswerMessageBoxes(
+        form1->Handle(), [&] { key(WM_KEYDOWN, VK_RETURN); }, answer);
+    ASSERT_EQ(shown.size(), 1u) << "key " << answer;
+    EXPECT_EQ(shown[0].text, Wide(kEmptyTextMessage));
+  }
+}
+
+// What a screen reader reads of a control through Active Accessibility.
+struct Accessible {
+  std::wstring name;
+  long role = 0;
+  long state = 0;
+};
+
+Accessible ReadAccessible(HWND window) {
+  Accessible read;
+  IAccessible* accessible = nullptr;
+  // __uuidof: the import library's IID_IAccessible resolves to a thunk.
+  if (FAILED(AccessibleObjectFromWindow(window, static_cast<DWORD>(OBJID_CLIENT),
+                                        __uuidof(IAccessible),
+                                        reinterpret_cast<void**>(&accessible)))) {
+    return read;
+  }
+  VARIANT self{};
+  self.vt = VT_I4;
+  self.lVal = CHILDID_SELF;
+  BSTR name = nullptr;
+  if (SUCCEEDED(accessible->get_accName(self, &name)) && name != nullptr) {
+    read.name = name;
+    SysFreeString(name);
+  }
+  VARIANT value{};
+  if (SUCCEEDED(accessible->get_accRole(self, &value)) && value.vt == VT_I4) {
+    read.role = value.lVal;
+  }
+  if (SUCCEEDED(accessible->get_accState(self, &value)) && value.vt == VT_I4) {
+    read.state = value.lVal;
+  }
+  accessible->Release();
+  return read;
+}
+
+TEST_F(Win32Form1Test, ScreenReadersReadEachControlByItsCaptionAndTheTextBoxByItsLabel) {
+  // Active Accessibility names an edit control after the static just before it.
+  EXPECT_EQ(GetWindow(Control("Text1"), GW_HWNDPREV), Control("Label2"));
+  CoInitialize(nullptr);
+  const struct {
+    const char* control;
+    const wchar_t* name;
+    long role;
+  } expected[] = {
+      {"Text1", L"N", ROLE_SYSTEM_TEXT},
+      {"Command1", L"Invia Duty Cycle a Arduino Uno", ROLE_SYSTEM_PUSHBUTTON},
+      {"Command2", L"Azzera Duty Cycle", ROLE_SYSTEM_PUSHBUTTON},
+      {"Command3", L"Esci", ROLE_SYSTEM_PUSHBUTTON},
+      {"Option1", L"COM4", ROLE_SYSTEM_RADIOBUTTON},
+      {"Label3", L"Digita N (D.C.) compreso tra 0 e 255", ROLE_SYSTEM_STATICTEXT},
+      {"Label1", L"Duty Cycle% = N*100/255", ROLE_SYSTEM_STATICTEXT},
+  };
+  // Wine's oleacc (8.0) knows the Edit class, but gives buttons and statics
+  // the generic client role and no checked state; their names it does give.
+  const bool wine = GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+  for (const auto& e : expected) {
+    const Accessible read = ReadAccessible(Control(e.control));
+    EXPECT_EQ(read.name, e.name) << e.control;
+    if (!wine || e.role == ROLE_SYSTEM_TEXT) {
+      EXPECT_EQ(read.role, e.role) << e.control;
+    }
+  }
+  if (!wine) {
+    EXPECT_NE(ReadAccessible(Control("Option1")).state & STATE_SYSTEM_CHECKED, 0);
+  }
+  EXPECT_EQ(ReadAccessible(form1->Handle()).name, L"Invia Duty Cycle a Arduino Uno");
+  CoUninitialize();
 }
 
 TEST_F(Win32Form1Test, ClicksRunTheCommandsAndTheOptionStaysSelected) {

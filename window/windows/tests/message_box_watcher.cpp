@@ -76,7 +76,8 @@ ShownBox ReadMessageBox(HWND box, HWND owner) {
   return shown;
 }
 
-std::vector<ShownBox> AnswerMessageBoxes(HWND owner, const std::function<void()>& action) {
+std::vector<ShownBox> AnswerMessageBoxes(HWND owner, const std::function<void()>& action,
+                                         WPARAM key) {
   std::vector<ShownBox> shown;
   std::atomic<bool> done{false};
   const DWORD thread = GetCurrentThreadId();
@@ -84,7 +85,12 @@ std::vector<ShownBox> AnswerMessageBoxes(HWND owner, const std::function<void()>
     while (!done) {
       if (HWND box = FindBox(thread)) {
         shown.push_back(ReadSettledBox(box, owner));
-        SendMessageW(box, WM_COMMAND, IDOK, 0);
+        if (key == 0) {
+          SendMessageW(box, WM_COMMAND, IDOK, 0);
+        } else {  // to its OK button, which has the focus
+          PostMessageW(GetDlgItem(box, IDOK), WM_KEYDOWN, key, 0);
+          PostMessageW(GetDlgItem(box, IDOK), WM_KEYUP, key, 0xC0000001);
+        }
         while (!done && IsWindow(box)) {
           std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }

@@ -16,9 +16,11 @@ struct ShownBox {
   bool ownerDisabled;  // the window it belongs to took no input meanwhile
 };
 
-// Runs the action on this thread and, from another, answers with OK every
-// message box that this thread opens meanwhile, handing back what each showed.
-std::vector<ShownBox> AnswerMessageBoxes(HWND owner, const std::function<void()>& action);
+// Runs the action on this thread and, from another, answers every message
+// box that this thread opens meanwhile, with OK or, given a virtual key, with
+// that key pressed in the box; hands back what each showed.
+std::vector<ShownBox> AnswerMessageBoxes(HWND owner, const std::function<void()>& action,
+                                         WPARAM key = 0);
 
 // What a message box shows, read through its controls.
 ShownBox ReadMessageBox(HWND box, HWND owner);
