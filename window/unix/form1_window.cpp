@@ -1,5 +1,6 @@
 #include "form1_window.h"
 
+#include <QAccessibleWidget>
 #include <QButtonGroup>
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -78,10 +79,19 @@ QString WrapToWidth(const QString& caption, const QFont& font, int width) {
   return lines.join(QLatin1Char('\n'));
 }
 
+// Screen readers take a plain top-level widget for a pane; Form1 is the
+// program's window, and says so.
+QAccessibleInterface* Form1Accessible(const QString&, QObject* object) {
+  auto* window = dynamic_cast<Form1Window*>(object);
+  return window != nullptr ? new QAccessibleWidget(window, QAccessible::Window) : nullptr;
+}
+
 }  // namespace
 
 Form1Window::Form1Window(std::unique_ptr<SerialBackend> serialPorts)
     : mscomm1_(std::move(serialPorts)), handlers_(*this, mscomm1_, messages_, [this] { close(); }) {
+  static const bool accessible = (QAccessible::installFactory(Form1Accessible), true);
+  (void)accessible;
   const FormSpec& form = Form1Spec();
   setObjectName(QString::fromUtf8(form.name.data(), static_cast<qsizetype>(form.name.size())));
   setWindowTitle(ToQString(form.caption));

@@ -1,0 +1,113 @@
+#!/usr/bin/python3
+"""The running program as a screen reader reads it over AT-SPI: the window by
+its caption, the text box as editable text named by its label, the buttons by
+their whole captions, the option as a checked radio button, the labels by
+their texts, and a message box's text. Run on an X server, on a D-Bus session
+of its own:
+    dbus-run-session -- xvfb-run -a accessibility_test.py WITH_COM4 PROGRAM
+"""
+import os
+import subprocess
+import sys
+import time
+
+import pyatspi
+
+CAPTION = "Invia Duty Cycle a Arduino Uno"
+EMPTY_TEXT_MESSAGE = "Hai dimenticato di scrivere il Duty Cycle"
+failures = []
+checks = [0]
+
+
+def check(what, ok):
+    checks[0] += 1
+    print(("ok    " if ok else "FAIL  ") + what)
+    if not ok:
+        failures.append(what)
+
+
+def wait_for(find, seconds=20):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        found = find()
+        if found is not None:
+            return found
+        time.sleep(0.1)
+    return None
+
+
+def windows():
+    for app in pyatspi.Registry.getDesktop(0):
+        if app is None:
+            continue
+        for window in app:
+            if window is not None:
+                yield window
+
+
+def descendants(node):
+    for child in node:
+        if child is not None:
+            yield child
+            yield from descendants(child)
+
+
+def named(node, role, name):
+    return next((d for d in descendants(node) if d.getRole() == role and d.name == name), None)
+
+
+def press(node):
+    node.queryAction().doAction(0)
+
+
+def main(with_com4, program):
+    # The accessibility bus and its registry run before the program starts,
+    # as on a desktop; a program finds them only at its start.
+    pyatspi.Registry.getDesktop(0).childCount
+    master, slave = os.openpty()  # the board: its far end stays open
+    env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+    brenvale = subprocess.Popen([with_com4, os.ttyname(slave), program], env=env)
+    try:
+        form1 = wait_for(lambda: next(
+            (w for w in windows() if w.getRole() == pyatspi.ROLE_FRAME and w.name == CAPTION),
+            None))
+        check("the window is a frame named by its caption", form1 is not None)
+        if form1 is None:
+            return 1
+
+        text1 = named(form1, pyatspi.ROLE_TEXT, "N")
+        check("Text1 is a text named \"N\" by its label", text1 is not None)
+        check("Text1 is editable",
+              text1 is not None and text1.getState().contains(pyatspi.STATE_EDITABLE))
+        for caption in (CAPTION, "Azzera Duty Cycle", "Esci"):
+            check("a push button \"%s\"" % caption,
+                  named(form1, pyatspi.ROLE_PUSH_BUTTON, caption) is not None)
+        option1 = named(form1, pyatspi.ROLE_RADIO_BUTTON, "COM4")
+        check("Option1 is a radio button \"COM4\"", option1 is not None)
+        check("Option1 is checked",
+              option1 is not None and option1.getState().contains(pyatspi.STATE_CHECKED))
+        for text in ("N", "Digita N (D.C.) compreso tra 0 e 255", "Duty Cycle% = N*100/255"):
+            check("a label \"%s\"" % text, named(form1, pyatspi.ROLE_LABEL, text) is not None)
+
+        # An empty entry sent as a screen reader's user would: the box's text is there to read.
+        press(named(form1, pyatspi.ROLE_PUSH_BUTTON, CAPTION))
+        box = wait_for(lambda: next((w for w in windows() if w.name == "Brenvale" and any(
+            d.name == EMPTY_TEXT_MESSAGE for d in descendants(w))), None), 10)
+        check("the message box \"Brenvale\" reads \"%s\"" % EMPTY_TEXT_MESSAGE, box is not None)
+        if box is not None:
+            press(named(box, pyatspi.ROLE_PUSH_BUTTON, "OK"))
+            check("the box closes with its OK button", wait_for(
+                lambda: None if any(w.name == "Brenvale" for w in windows()) else True, 10))
+        press(named(form1, pyatspi.ROLE_PUSH_BUTTON, "Esci"))
+        check("Esci ends the program", brenvale.wait(timeout=15) == 0)
+    finally:
+        if brenvale.poll() is None:
+            brenvale.kill()
+        os.close(master)
+        os.close(slave)
+    print("%d passed, %d failed" % (checks[0] - len(failures), len(failures)))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1], sys.argv[2]))
