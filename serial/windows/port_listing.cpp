@@ -34,16 +34,45 @@ bool HexAfter(const std::wstring& id, const wchar_t* key, unsigned& value) {
   return true;
 }
 
+// SetupAPI, loaded only when a port is missing: linked, it would be loaded
+// at every start, and cost the window's start-up time.
+struct SetupApi {
+  decltype(&SetupDiGetClassDevsW) getClassDevs = nullptr;
+  decltype(&SetupDiEnumDeviceInfo) enumDeviceInfo = nullptr;
+  decltype(&SetupDiOpenDevRegKey) openDevRegKey = nullptr;
+  decltype(&SetupDiGetDeviceRegistryPropertyW) getDeviceRegistryProperty = nullptr;
+  decltype(&SetupDiDestroyDeviceInfoList) destroyDeviceInfoList = nullptr;
+
+  template <typename Function>
+  static bool Find(HMODULE library, const char* name, Function& function) {
+    function = reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(library, name)));
+    return function != nullptr;
+  }
+
+  bool Load() {
+    HMODULE library = LoadLibraryExW(L"setupapi.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    return library != nullptr && Find(library, "SetupDiGetClassDevsW", getClassDevs) &&
+           Find(library, "SetupDiEnumDeviceInfo", enumDeviceInfo) &&
+           Find(library, "SetupDiOpenDevRegKey", openDevRegKey) &&
+           Find(library, "SetupDiGetDeviceRegistryPropertyW", getDeviceRegistryProperty) &&
+           Find(library, "SetupDiDestroyDeviceInfoList", destroyDeviceInfoList);
+  }
+};
+
 // COM ports of the Ports class, by name, with the USB ids where there are any.
 void AddPortsClass(std::map<std::string, SerialPortInfo>& ports) {
-  HDEVINFO devices = SetupDiGetClassDevsW(&GUID_DEVCLASS_PORTS, nullptr, nullptr, DIGCF_PRESENT);
+  SetupApi setup;
+  if (!setup.Load()) {
+    return;
+  }
+  HDEVINFO devices = setup.getClassDevs(&GUID_DEVCLASS_PORTS, nullptr, nullptr, DIGCF_PRESENT);
   if (devices == INVALID_HANDLE_VALUE) {
     return;
   }
   SP_DEVINFO_DATA device{};
   device.cbSize = sizeof device;
-  for (DWORD i = 0; SetupDiEnumDeviceInfo(devices, i, &device); ++i) {
-    HKEY key = SetupDiOpenDevRegKey(devices, &device, DICS_FLAG_GLOBAL, 0, DIREG_DEV, KEY_READ);
+  for (DWORD i = 0; setup.enumDeviceInfo(devices, i, &device); ++i) {
+    HKEY key = setup.openDevRegKey(devices, &device, DICS_FLAG_GLOBAL, 0, DIREG_DEV, KEY_READ);
     if (key == INVALID_HANDLE_VALUE) {
       continue;
     }
@@ -57,8 +86,8 @@ void AddPortsClass(std::map<std::string, SerialPortInfo>& ports) {
     }
     SerialPortInfo port{Narrow(name), std::nullopt};
     wchar_t ids[512] = {};
-    if (SetupDiGetDeviceRegistryPropertyW(devices, &device, SPDRP_HARDWAREID, nullptr,
-                                          reinterpret_cast<BYTE*>(ids), sizeof ids - 4, nullptr)) {
+    if (setup.getDeviceRegistryProperty(devices, &device, SPDRP_HARDWAREID, nullptr,
+                                        reinterpret_cast<BYTE*>(ids), sizeof ids - 4, nullptr)) {
       UsbId usb;
       if (HexAfter(ids, L"VID_", usb.vendor) && HexAfter(ids, L"PID_", usb.product)) {
         port.usb = usb;
@@ -66,7 +95,7 @@ void AddPortsClass(std::map<std::string, SerialPortInfo>& ports) {
     }
     ports[port.name] = port;
   }
-  SetupDiDestroyDeviceInfoList(devices);
+  setup.destroyDeviceInfoList(devices);
 }
 
 void AddSerialComm(std::map<std::string, SerialPortInfo>& ports) {

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Start-up time (from CreateProcess to the window shown) and working set of
+# the Windows program under Wine, against the same controls placed plainly
+# with Win32 controls, medians of RUNS starts each, taken in turn. COM4 of the
+# prefix is a pseudo-terminal held by the simulated board. After the windows
+# and linux presets are built:
+#   xvfb-run -a scripts/with-wine bench/windows_startup.sh [RUNS]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+runs=${1:-15}
+win=build/windows
+
+if [ "${BRENVALE_STARTUP_INSIDE:-}" != 1 ]; then
+  export BRENVALE_STARTUP_INSIDE=1
+  exec build/linux/tools/simulated_board "$0" "$runs" >/dev/null
+fi
+exec 1>&2  # the simulated board keeps standard output for the line
+
+# Wine's server opens the device outside this namespace: name the
+# pseudo-terminal itself, not /dev/COM4.
+pts=/dev/pts/$((0x$(stat -c %T /dev/COM4)))
+wine reg add 'HKLM\Software\Wine\Ports' /v COM4 /d "$pts" /f >/dev/null 2>&1
+ln -sfn "$pts" "$WINEPREFIX/dosdevices/com4"
+sleep 1
+
+median() { sort -n | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
+
+declare -A caption=([brenvale]="Invia Duty Cycle a Arduino Uno" [plain]="Plain Win32 form")
+declare -A program=([brenvale]="$win/brenvale.exe" [plain]="$win/bench/plain_win32_form.exe")
+declare -A times memory
+for name in brenvale plain; do  # one start each to warm the caches
+  wine "$win/bench/startup_timer.exe" "${caption[$name]}" "${program[$name]}" >/dev/null 2>&1
+done
+for _ in $(seq "$runs"); do
+  for name in brenvale plain; do
+    read -r us kib < <(wine "$win/bench/startup_timer.exe" "${caption[$name]}" \
+      "${program[$name]}" 2>/dev/null | tr -d '\r')
+    times[$name]+="$us "
+    memory[$name]+="$kib "
+  done
+done
+
+declare -A t m
+for name in brenvale plain; do
+  t[$name]=$(tr ' ' '\n' <<<"${times[$name]}" | grep . | median)
+  m[$name]=$(tr ' ' '\n' <<<"${memory[$name]}" | grep . | median)
+  printf '%-32s %7.1f ms to the shown window  %8.0f KiB working set\n' \
+    "$name (median of $runs)" "$(bc -l <<<"${t[$name]} / 1000")" "${m[$name]}"
+done
+printf 'brenvale / plain Win32 form under Wine: start-up %.3fx, working set %.3fx\n' \
+  "$(bc -l <<<"${t[brenvale]} / ${t[plain]}")" "$(bc -l <<<"${m[brenvale]} / ${m[plain]}")"
