@@ -16,9 +16,8 @@ if [ "${BRENVALE_STARTUP_INSIDE:-}" != 1 ]; then
 fi
 exec 1>&2  # the simulated board keeps standard output for the line
 
-median() { sort -n | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
-
-declare -A times rss
+source bench/startup_report.sh
+declare -A times memory
 programs=(brenvale plain bare)
 declare -A title=([brenvale]="Invia Duty Cycle a Arduino Uno" [plain]="Plain Qt form" [bare]="Bare Qt window")
 declare -A path=([brenvale]="$build/brenvale" [plain]="$build/bench/plain_qt_form"
@@ -30,16 +29,8 @@ for _ in $(seq "$runs"); do
   for program in "${programs[@]}"; do
     read -r us kib < <("$build/bench/map_timer" "${title[$program]}" "${path[$program]}")
     times[$program]+="$us "
-    rss[$program]+="$kib "
+    memory[$program]+="$kib "
   done
 done
 
-declare -A t m
-for program in "${programs[@]}"; do
-  t[$program]=$(tr ' ' '\n' <<<"${times[$program]}" | grep . | median)
-  m[$program]=$(tr ' ' '\n' <<<"${rss[$program]}" | grep . | median)
-  printf '%-32s %7.1f ms to the mapped window  %8.0f KiB resident\n' \
-    "$program (median of $runs)" "$(bc -l <<<"${t[$program]} / 1000")" "${m[$program]}"
-done
-printf 'brenvale / plain Qt form: start-up %.3fx, resident memory %.3fx\n' \
-  "$(bc -l <<<"${t[brenvale]} / ${t[plain]}")" "$(bc -l <<<"${m[brenvale]} / ${m[plain]}")"
+report "$runs" plain "plain Qt form (resident memory)" "${programs[@]}"

@@ -23,8 +23,7 @@ wine reg add 'HKLM\Software\Wine\Ports' /v COM4 /d "$pts" /f >/dev/null 2>&1
 ln -sfn "$pts" "$WINEPREFIX/dosdevices/com4"
 sleep 1
 
-median() { sort -n | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
-
+source bench/startup_report.sh
 declare -A caption=([brenvale]="Invia Duty Cycle a Arduino Uno" [plain]="Plain Win32 form")
 declare -A program=([brenvale]="$win/brenvale.exe" [plain]="$win/bench/plain_win32_form.exe")
 declare -A times memory
@@ -40,12 +39,4 @@ for _ in $(seq "$runs"); do
   done
 done
 
-declare -A t m
-for name in brenvale plain; do
-  t[$name]=$(tr ' ' '\n' <<<"${times[$name]}" | grep . | median)
-  m[$name]=$(tr ' ' '\n' <<<"${memory[$name]}" | grep . | median)
-  printf '%-32s %7.1f ms to the shown window  %8.0f KiB working set\n' \
-    "$name (median of $runs)" "$(bc -l <<<"${t[$name]} / 1000")" "${m[$name]}"
-done
-printf 'brenvale / plain Win32 form under Wine: start-up %.3fx, working set %.3fx\n' \
-  "$(bc -l <<<"${t[brenvale]} / ${t[plain]}")" "$(bc -l <<<"${m[brenvale]} / ${m[plain]}")"
+report "$runs" plain "plain Win32 form under Wine (working set)" brenvale plain

@@ -1,0 +1,21 @@
+# The start-up benchmarks' arithmetic, sourced by them: medians of the runs
+# and brenvale's ratios to the reference. The caller fills the associative
+# arrays times (microseconds) and memory (KiB) with space-separated samples
+# for each name.
+median() { sort -n | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
+
+# report RUNS REFERENCE "REFERENCE'S DESCRIPTION" NAME...
+report() {
+  local runs=$1 reference=$2 description=$3 name
+  shift 3
+  declare -A t m
+  for name in "$@"; do
+    t[$name]=$(tr ' ' '\n' <<<"${times[$name]}" | grep . | median)
+    m[$name]=$(tr ' ' '\n' <<<"${memory[$name]}" | grep . | median)
+    printf '%-32s %7.1f ms to the window shown  %8.0f KiB in memory\n' \
+      "$name (median of $runs)" "$(bc -l <<<"${t[$name]} / 1000")" "${m[$name]}"
+  done
+  printf 'brenvale / %s: start-up %.3fx, memory %.3fx\n' "$description" \
+    "$(bc -l <<<"${t[brenvale]} / ${t[$reference]}")" \
+    "$(bc -l <<<"${m[brenvale]} / ${m[$reference]}")"
+}
