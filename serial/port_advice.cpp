@@ -1,6 +1,5 @@
 #include "port_advice.h"
 
-#include <algorithm>
 #include <cstdio>
 
 namespace brenvale {
@@ -73,16 +72,26 @@ std::string MissingPortAdvice(const std::vector<SerialPortInfo>& ports,
   if (boards.size() == 1) {
     text += "La scheda Arduino è su " + boards[0] + ": per farla diventare COM4 " +
             Filled(makeCom4, boards[0]) + ".";
-  } else if (boards.size() > 1) {
+    return text;
+  }
+  if (boards.size() > 1) {
     text += "Sembrano schede Arduino: " + Joined(boards) +
             ". Lascia collegata solo quella da usare; per farla diventare COM4 " +
             Filled(makeCom4, boards[0]) + ".";
-  } else if (ports.size() == 1) {
-    text += "Se la scheda è su " + ports[0].name + ", per farla diventare COM4 " +
-            Filled(makeCom4, ports[0].name) + ".";
-  } else if (std::any_of(ports.begin(), ports.end(), [](const auto& p) { return !p.usb; })) {
-    // The system does not say what some of the ports are.
-    text += "Se la scheda è su una di queste, per farla diventare COM4 " +
+    return text;
+  }
+  // Ports the system cannot tell anything of may be the board.
+  std::vector<std::string> unknown;
+  for (const SerialPortInfo& port : ports) {
+    if (!port.known) {
+      unknown.push_back(port.name);
+    }
+  }
+  if (unknown.size() == 1) {
+    text += "Se la scheda è su " + unknown[0] + ", per farla diventare COM4 " +
+            Filled(makeCom4, unknown[0]) + ".";
+  } else if (unknown.size() > 1) {
+    text += "Se la scheda è su una di queste (" + Joined(unknown) + "), per farla diventare COM4 " +
             Filled(makeCom4, "la sua porta") + ".";
   } else {
     text +=

@@ -17,6 +17,7 @@ struct UsbId {
 struct SerialPortInfo {
   std::string name;  // as the user knows it: "/dev/ttyACM0", "COM3"
   std::optional<UsbId> usb;
+  bool known = true;  // false where the system does not say what the port is
 };
 
 // "Arduino Uno", "Arduino", "compatibile Arduino (CH340)" and the like for

@@ -67,7 +67,9 @@ TEST(PortAdviceTest, SaysWhatToDoWhateverPortsThereAre) {
   const SerialPortInfo uno{"COM3", UsbId{0x2341, 0x0043}};
   const SerialPortInfo clone{"COM5", UsbId{0x1a86, 0x7523}};
   const SerialPortInfo mouse{"COM6", UsbId{0x046d, 0xc077}};
-  const SerialPortInfo plain{"COM1", std::nullopt};
+  const SerialPortInfo builtIn{"COM1", std::nullopt};
+  const SerialPortInfo unknown{"COM2", std::nullopt, false};  // listed, nothing more said
+  const SerialPortInfo unknown8{"COM8", std::nullopt, false};
   const struct {
     std::vector<SerialPortInfo> ports;
     std::string advice;
@@ -75,18 +77,18 @@ TEST(PortAdviceTest, SaysWhatToDoWhateverPortsThereAre) {
       {{},
        "Non c'è nessuna porta seriale: collega la scheda al computer con il cavo USB e avvia di "
        "nuovo Brenvale."},
-      {{plain},
-       "Porte seriali presenti: COM1.\nSe la scheda è su COM1, per farla diventare COM4 vai su "
-       "COM1."},
-      {{mouse},
-       "Porte seriali presenti: COM6 (USB 046d:c077).\nSe la scheda è su COM6, per farla "
-       "diventare COM4 vai su COM6."},
-      {{plain, mouse},
-       "Porte seriali presenti: COM1, COM6 (USB 046d:c077).\nSe la scheda è su una di queste, "
-       "per farla diventare COM4 vai su la sua porta."},
-      {{mouse, SerialPortInfo{"COM7", UsbId{0x046d, 0xc52b}}},
-       "Porte seriali presenti: COM6 (USB 046d:c077), COM7 (USB 046d:c52b).\nNessuna sembra una "
-       "scheda Arduino: collega la scheda con il cavo USB e avvia di nuovo Brenvale."},
+      {{builtIn, unknown},
+       "Porte seriali presenti: COM1, COM2.\nSe la scheda è su COM2, per farla diventare COM4 "
+       "vai su COM2."},
+      {{unknown, mouse, unknown8},
+       "Porte seriali presenti: COM2, COM6 (USB 046d:c077), COM8.\nSe la scheda è su una di "
+       "queste (COM2, COM8), per farla diventare COM4 vai su la sua porta."},
+      {{builtIn, mouse},
+       "Porte seriali presenti: COM1, COM6 (USB 046d:c077).\nNessuna sembra una scheda "
+       "Arduino: collega la scheda con il cavo USB e avvia di nuovo Brenvale."},
+      {{builtIn, uno, unknown},
+       "Porte seriali presenti: COM1, COM3 (Arduino Uno, USB 2341:0043), COM2.\nLa scheda "
+       "Arduino è su COM3: per farla diventare COM4 vai su COM3."},
       {{uno, clone},
        "Porte seriali presenti: COM3 (Arduino Uno, USB 2341:0043), COM5 (compatibile Arduino "
        "(CH340), USB 1a86:7523).\nSembrano schede Arduino: COM3, COM5. Lascia collegata solo "

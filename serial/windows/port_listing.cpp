@@ -116,7 +116,7 @@ void AddSerialComm(std::map<std::string, SerialPortInfo>& ports) {
     }
     if (type == REG_SZ) {
       const std::string name = Narrow(data);
-      ports.try_emplace(name, SerialPortInfo{name, std::nullopt});
+      ports.try_emplace(name, SerialPortInfo{name, std::nullopt, false});
     }
   }
   RegCloseKey(key);
