@@ -22,8 +22,8 @@ int main(int argc, char* argv[]) {
   }
   if (std::string(argv[1]) == "--row" && argc == 6) {  // FILE Y X0 X1: pixel values
     const QImage image(QString::fromLocal8Bit(argv[2]));
-    for (int x = std::atoi(argv[4]); x <= std::atoi(argv[5]); ++x) {
-      std::printf("%d:%06x ", x, image.pixel(x, std::atoi(argv[3])) & 0xffffffU);
+    for (int x = std::stoi(argv[4]); x <= std::stoi(argv[5]); ++x) {
+      std::printf("%d:%06x ", x, image.pixel(x, std::stoi(argv[3])) & 0xffffffU);
     }
     std::printf("\n");
     return 0;
@@ -71,7 +71,7 @@ int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   QApplication::setStyle(QStringLiteral("Fusion"));
   brenvale::testing::PseudoTerminal board;
-  const std::string path = board.SlavePath();
+  const std::string& path = board.SlavePath();
   brenvale::Form1Window form1(std::make_unique<brenvale::PosixSerialPort>(
       [path](int) { return path; }, std::chrono::milliseconds::zero()));
   if (!form1.Load()) {

@@ -22,6 +22,7 @@ EmulatorProcess::EmulatorProcess(const std::vector<std::string>& command) {
     args.insert(args.end(), command.begin(), command.end());
   }
   std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
   for (std::string& arg : args) {
     argv.push_back(arg.data());
   }
@@ -81,7 +82,7 @@ std::string EmulatorProcess::NextLine(std::chrono::milliseconds wait) {
 std::string EmulatorProcess::WaitFor(const std::string& prefix, std::chrono::milliseconds wait) {
   const auto deadline = Clock::now() + wait;
   while (Clock::now() < deadline) {
-    const std::string line =
+    std::string line =
         NextLine(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()));
     if (line.rfind(prefix, 0) == 0) {
       return line;

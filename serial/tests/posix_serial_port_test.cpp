@@ -76,16 +76,16 @@ TEST_F(PosixSerialPortTest, TheReportOfABusyPortNamesTheProgramThatHoldsIt) {
   ASSERT_NE(child, nullptr);
   char line[64] = {};
   ASSERT_NE(std::fgets(line, sizeof line, child), nullptr);
-  const std::string pid = std::to_string(std::atoi(line));
+  const pid_t pid = static_cast<pid_t>(std::strtol(line, nullptr, 10));
   ASSERT_NE(std::fgets(line, sizeof line, child), nullptr);  // "locked"
 
   const SerialError error = Refusal([&] { OpenCom4(*MSComm1); });
-  ::kill(std::atoi(pid.c_str()), SIGKILL);
+  ::kill(pid, SIGKILL);
   ::pclose(child);
   EXPECT_EQ(error.kind(), Kind::kBusy);
   const std::string report = error.what();
   EXPECT_NE(report.find("\n\nLa porta è usata da: "), std::string::npos) << report;
-  EXPECT_NE(report.find("sleep (PID " + pid + ")"), std::string::npos) << report;
+  EXPECT_NE(report.find("sleep (PID " + std::to_string(pid) + ")"), std::string::npos) << report;
   EXPECT_NE(report.find("Chiudi "), std::string::npos) << report;
 }
 
@@ -114,7 +114,7 @@ TEST_F(PosixSerialPortTest, TheReportOfAForbiddenPortNamesItsGroupAndTheCommandT
   ::close(pipeFds[1]);
   std::string report;
   char chunk[512];
-  for (ssize_t got; (got = ::read(pipeFds[0], chunk, sizeof chunk)) > 0;) {
+  for (ssize_t got = 0; (got = ::read(pipeFds[0], chunk, sizeof chunk)) > 0;) {
     report.append(chunk, static_cast<std::size_t>(got));
   }
   ::close(pipeFds[0]);

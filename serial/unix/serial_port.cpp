@@ -51,7 +51,7 @@ std::unique_ptr<SerialBackend> MakeSystemSerialBackend() {
 PosixSerialPort::PosixSerialPort(PathForPort pathForPort, std::chrono::milliseconds startupHold)
     : SystemSerialPort(startupHold), pathForPort_(std::move(pathForPort)) {}
 
-PosixSerialPort::~PosixSerialPort() { Release(); }
+PosixSerialPort::~PosixSerialPort() { PosixSerialPort::Release(); }
 
 void PosixSerialPort::Acquire(const LineSettings& settings) {
   OpenDevice(device());

@@ -140,7 +140,7 @@ Win32SerialPort::Win32SerialPort(std::chrono::milliseconds startupHold)
 }
 
 Win32SerialPort::~Win32SerialPort() {
-  Release();
+  Win32SerialPort::Release();
   CloseHandle(written_.hEvent);
 }
 

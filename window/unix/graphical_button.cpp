@@ -63,7 +63,7 @@ void GraphicalButton::PaintBorder(QPainter& painter) const {
   const QColor border = QColor::fromRgb(face_.lighter(130).rgb());
   const QColor lit = border.lighter();
   const bool sunken = isDown();
-  const auto edge = [&painter](const QColor& colour, QPolygonF quad) {
+  const auto edge = [&painter](const QColor& colour, const QPolygonF& quad) {
     painter.setBrush(colour);
     painter.drawConvexPolygon(quad);
   };

@@ -17,8 +17,11 @@ int main(int argc, char* argv[]) {
   form1.show();
   // The icon goes to the window manager once the window is up: decoding it
   // is no part of showing the window.
-  QTimer::singleShot(0, [] {
+  QTimer icon;
+  icon.setSingleShot(true);
+  QObject::connect(&icon, &QTimer::timeout, [] {
     QApplication::setWindowIcon(QIcon(QPixmap(QStringLiteral(":/brenvale.png"), "PNG")));
   });
+  icon.start(0);
   return brenvale::ReleaseSerialLine(form1.SerialComponent(), QApplication::exec());
 }
