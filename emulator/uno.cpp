@@ -94,28 +94,39 @@ Uno::~Uno() {
 }
 
 void Uno::ExternalReset() {
-  cyclesBeforeReset_ += avr_->cycle;
+  Advance();
   avr_reset(avr_);
+  lastCycle_ = avr_->cycle;  // 0 in newer simavr; 1.6 keeps counting
   avr_regbit_set(avr_, avr_->reset_flags.extrf);
   sketchStarted_ = false;
   pwmWrites_ = 0;
   uartHasRoom_ = true;
 }
 
-std::uint64_t Uno::Cycles() const { return cyclesBeforeReset_ + avr_->cycle; }
+std::uint64_t Uno::Cycles() const { return cycles_; }
+
+// The core's own count starts again at a reset in some versions of simavr
+// and not in others: count the cycles run, whichever it does.
+void Uno::Advance() {
+  const std::uint64_t now = avr_->cycle;
+  cycles_ += now >= lastCycle_ ? now - lastCycle_ : now;
+  lastCycle_ = now;
+}
 
 bool Uno::Crashed() const { return avr_->state == cpu_Crashed || avr_->state == cpu_Done; }
 
 void Uno::Run(std::uint64_t cycles) {
-  const std::uint64_t end = Cycles() + cycles;
-  std::uint64_t last = avr_->cycle;
-  while (Cycles() < end && !Crashed()) {
-    avr_run(avr_);
-    if (avr_->cycle < last) {  // the watchdog reset the microcontroller
-      cyclesBeforeReset_ += last;
-      sketchStarted_ = false;
+  const std::uint64_t end = cycles_ + cycles;
+  while (cycles_ < end) {
+    const auto pc = avr_->pc;
+    const int state = avr_run(avr_);
+    if (state == cpu_Crashed || state == cpu_Done) {
+      break;
     }
-    last = avr_->cycle;
+    Advance();
+    if (avr_->pc == avr_->reset_pc && pc != avr_->reset_pc) {
+      sketchStarted_ = false;  // the watchdog reset the microcontroller
+    }
     if (!sketchStarted_ && avr_->pc < kBootSection) {
       sketchStarted_ = true;
       if (onSketchStart) {

@@ -59,7 +59,10 @@ class Uno {
 
   avr_t* avr_ = nullptr;
   avr_irq_t* uartIn_ = nullptr;
-  std::uint64_t cyclesBeforeReset_ = 0;
+  void Advance();
+
+  std::uint64_t cycles_ = 0;     // run since power-on
+  std::uint64_t lastCycle_ = 0;  // the core's count when last looked at
   std::deque<char> rx_;
   bool uartHasRoom_ = true;
   bool sketchStarted_ = false;
