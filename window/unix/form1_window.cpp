@@ -3,7 +3,6 @@
 #include <QAccessibleWidget>
 #include <QButtonGroup>
 #include <QFontDatabase>
-#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
@@ -63,22 +62,6 @@ void Paint(QWidget* widget, Rgb rgb) {
   widget->setAutoFillBackground(true);
 }
 
-// Button captions wrap onto further lines, word by word, when they are wider
-// than the button.
-QString WrapToWidth(const QString& caption, const QFont& font, int width) {
-  const QFontMetrics metrics(font);
-  QStringList lines;
-  for (const QString& word : caption.split(QLatin1Char(' '))) {
-    if (!lines.isEmpty() &&
-        metrics.horizontalAdvance(lines.back() + QLatin1Char(' ') + word) <= width) {
-      lines.back() += QLatin1Char(' ') + word;
-    } else {
-      lines.push_back(word);
-    }
-  }
-  return lines.join(QLatin1Char('\n'));
-}
-
 // Screen readers take a plain top-level widget for a pane; Form1 is the
 // program's window, and says so.
 QAccessibleInterface* Form1Accessible(const QString&, QObject* object) {
@@ -108,11 +91,6 @@ Form1Window::Form1Window(std::unique_ptr<SerialBackend> serialPorts)
       control->setGeometry(Px(spec.left), Px(spec.top), Px(spec.width), Px(spec.height));
       if (spec.fontPoints != common.pointSizeF()) {
         control->setFont(FormFont(form, family, spec.fontPoints));
-      }
-      if (auto* button = qobject_cast<QPushButton*>(control)) {
-        // Screen readers get the caption whole, without the line breaks.
-        button->setAccessibleName(button->text());
-        button->setText(WrapToWidth(button->text(), button->font(), button->width() - 8));
       }
       controls_[spec.name] = control;
     }

@@ -25,10 +25,12 @@ void GraphicalButton::paintEvent(QPaintEvent*) {
   painter.fillRect(rect(), face_);
   PaintBorder(painter);
 
-  QStyleOptionButton label;
-  initStyleOption(&label);
-  label.rect = rect().adjusted(kBorder, kBorder, -kBorder, -kBorder);
-  style()->drawControl(QStyle::CE_PushButtonLabel, &label, &painter, this);
+  // The caption wraps word by word within the face, 2 pixels clear of the
+  // border on either side.
+  const QRect face = rect().adjusted(kBorder, kBorder, -kBorder, -kBorder);
+  style()->drawItemText(&painter, face.adjusted(kBorder, 0, -kBorder, 0),
+                        Qt::AlignCenter | Qt::TextWordWrap | Qt::TextHideMnemonic, palette(),
+                        isEnabled(), text(), QPalette::ButtonText);
 }
 
 void GraphicalButton::keyPressEvent(QKeyEvent* event) {

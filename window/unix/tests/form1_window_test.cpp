@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFontInfo>
 #include <QLabel>
@@ -86,10 +87,13 @@ TEST_F(Form1WindowTest, RealisesTheDescriptionInPixelsTextsColoursAndFonts) {
       EXPECT_TRUE(label->autoFillBackground());
       EXPECT_EQ(label->focusPolicy(), Qt::NoFocus);
     } else if (auto* button = qobject_cast<QPushButton*>(control)) {
-      EXPECT_EQ(button->text().replace('\n', ' '), Q(spec.caption));
-      EXPECT_EQ(button->accessibleName(), Q(spec.caption));
-      EXPECT_LE(button->fontMetrics().boundingRect(button->rect(), 0, button->text()).width(),
-                button->width());
+      EXPECT_EQ(button->text(), Q(spec.caption));
+      EXPECT_EQ(QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name),
+                Q(spec.caption));
+      // The caption, wrapped word by word, fits the face inside the border.
+      const QRect inside = button->rect().adjusted(4, 2, -4, -2);
+      EXPECT_TRUE(inside.contains(button->fontMetrics().boundingRect(
+          inside, Qt::AlignCenter | Qt::TextWordWrap, button->text())));
       // Painted in its colour: the face just inside the frame shows it.
       const QImage face = button->grab().toImage();
       EXPECT_EQ(face.pixelColor(4, 4), expected);
