@@ -1,12 +1,6 @@
 #include "port_listing.h"
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "windows_api.h"
 // clang-format off
 #include <initguid.h>
 #include <devguid.h>
