@@ -1,7 +1,22 @@
-# The start-up benchmarks' arithmetic, sourced by them: medians of the runs
-# and brenvale's ratios to the reference. The caller fills the associative
-# arrays times (microseconds) and memory (KiB) with space-separated samples
-# for each name.
+# What the start-up benchmarks share, sourced by them: the pseudo-terminal
+# they run beside, the medians of the runs and brenvale's ratios to the
+# reference.
+
+# run_beside_board SIMULATED_BOARD SCRIPT ARG...: runs the script again
+# through the simulated board, in the namespace in which /dev/COM4 is its
+# pseudo-terminal, unless it already runs there.
+run_beside_board() {
+  local board=$1
+  shift
+  if [ "${BRENVALE_STARTUP_INSIDE:-}" != 1 ]; then
+    export BRENVALE_STARTUP_INSIDE=1
+    exec "$board" "$@" >/dev/null
+  fi
+  exec 1>&2  # the simulated board keeps standard output for the line
+}
+
+# The caller fills the associative arrays times (microseconds) and memory
+# (KiB) with space-separated samples for each name.
 median() { sort -n | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 
 # report RUNS REFERENCE "REFERENCE'S DESCRIPTION" NAME...

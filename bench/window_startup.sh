@@ -10,13 +10,9 @@ cd "$(dirname "$0")/.."
 runs=${1:-15}
 build=build/bench
 
-if [ "${BRENVALE_STARTUP_INSIDE:-}" != 1 ]; then
-  export BRENVALE_STARTUP_INSIDE=1
-  exec "$build/tools/simulated_board" "$0" "$runs" >/dev/null
-fi
-exec 1>&2  # the simulated board keeps standard output for the line
+source bench/startup_common.sh
+run_beside_board "$build/tools/simulated_board" "$0" "$runs"
 
-source bench/startup_report.sh
 declare -A times memory
 programs=(brenvale plain bare)
 declare -A title=([brenvale]="Invia Duty Cycle a Arduino Uno" [plain]="Plain Qt form" [bare]="Bare Qt window")

@@ -10,11 +10,8 @@ cd "$(dirname "$0")/.."
 runs=${1:-15}
 win=build/windows
 
-if [ "${BRENVALE_STARTUP_INSIDE:-}" != 1 ]; then
-  export BRENVALE_STARTUP_INSIDE=1
-  exec build/linux/tools/simulated_board "$0" "$runs" >/dev/null
-fi
-exec 1>&2  # the simulated board keeps standard output for the line
+source bench/startup_common.sh
+run_beside_board build/linux/tools/simulated_board "$0" "$runs"
 
 # Wine's server opens the device outside this namespace: name the
 # pseudo-terminal itself, not /dev/COM4.
@@ -23,7 +20,6 @@ wine reg add 'HKLM\Software\Wine\Ports' /v COM4 /d "$pts" /f >/dev/null 2>&1
 ln -sfn "$pts" "$WINEPREFIX/dosdevices/com4"
 sleep 1
 
-source bench/startup_report.sh
 declare -A caption=([brenvale]="Invia Duty Cycle a Arduino Uno" [plain]="Plain Win32 form")
 declare -A program=([brenvale]="$win/brenvale.exe" [plain]="$win/bench/plain_win32_form.exe")
 declare -A times memory
