@@ -78,9 +78,12 @@ Uno::Uno(const std::string& sketchElf, const std::string& bootloaderHex) {
                           OnUartXon, this);
   avr_irq_register_notify(avr_io_getirq(avr_, AVR_IOCTL_UART_GETIRQ('0'), UART_IRQ_OUT_XOFF),
                           OnUartXoff, this);
-  for (const avr_io_addr_t reg : {kPortB, kTccr1A, kOcr1AL, kOcr1AH}) {
-    avr_irq_register_notify(avr_iomem_getirq(avr_, reg, nullptr, AVR_IOMEM_IRQ_ALL), OnPinWrite,
-                            this);
+  ocrLowWritten_ = avr_iomem_getirq(avr_, kOcr1AL, nullptr, AVR_IOMEM_IRQ_ALL);
+  ocrHighWritten_ = avr_iomem_getirq(avr_, kOcr1AH, nullptr, AVR_IOMEM_IRQ_ALL);
+  timerWritten_ = avr_iomem_getirq(avr_, kTccr1A, nullptr, AVR_IOMEM_IRQ_ALL);
+  for (avr_irq_t* written : {ocrLowWritten_, ocrHighWritten_, timerWritten_,
+                             avr_iomem_getirq(avr_, kPortB, nullptr, AVR_IOMEM_IRQ_ALL)}) {
+    avr_irq_register_notify(written, OnPinWrite, this);
   }
 
   // Power-on: Optiboot sees no external reset and starts the sketch at once.
@@ -176,17 +179,16 @@ Uno::Pwm Uno::ReadPwm() const {
 // the sketch's own writes count: Optiboot blinks the LED on port B too.
 void Uno::OnPinWrite(avr_irq_t* irq, std::uint32_t value, void* self) {
   auto* board = static_cast<Uno*>(self);
-  avr_t* avr = board->avr_;
-  if (avr->pc >= kBootSection) {
+  if (board->avr_->pc >= kBootSection) {
     return;
   }
-  if (irq == avr_iomem_getirq(avr, kOcr1AL, nullptr, AVR_IOMEM_IRQ_ALL)) {
+  if (irq == board->ocrLowWritten_) {
     board->ocr1a_ = (board->ocr1a_ & 0xFF00U) | (value & 0xFFU);
     board->pwmWrites_ |= kOcrWritten;
-  } else if (irq == avr_iomem_getirq(avr, kOcr1AH, nullptr, AVR_IOMEM_IRQ_ALL)) {
+  } else if (irq == board->ocrHighWritten_) {
     board->ocr1a_ = (board->ocr1a_ & 0x00FFU) | ((value & 0xFFU) << 8);
     board->pwmWrites_ |= kOcrWritten;
-  } else if (irq == avr_iomem_getirq(avr, kTccr1A, nullptr, AVR_IOMEM_IRQ_ALL)) {
+  } else if (irq == board->timerWritten_) {
     board->pwmWrites_ |= kTimerWritten;
   } else {
     board->pwmWrites_ |= kPortWritten;

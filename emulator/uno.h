@@ -20,7 +20,6 @@ class Uno {
 
   struct Pwm {
     unsigned duty;  // 0 to 255
-    bool operator==(const Pwm&) const = default;
   };
 
   // Throws std::runtime_error when a file cannot be loaded.
@@ -59,6 +58,10 @@ class Uno {
 
   avr_t* avr_ = nullptr;
   avr_irq_t* uartIn_ = nullptr;
+  // Raised on every write to OCR1AL, OCR1AH and TCCR1A.
+  avr_irq_t* ocrLowWritten_ = nullptr;
+  avr_irq_t* ocrHighWritten_ = nullptr;
+  avr_irq_t* timerWritten_ = nullptr;
   void Advance();
 
   std::uint64_t cycles_ = 0;     // run since power-on
