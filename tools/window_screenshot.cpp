@@ -1,7 +1,8 @@
 // Renders the main window, with COM4 on a pseudo-terminal, into a PNG file,
 // to compare the look of two builds pixel by pixel:
 //   window_screenshot OUT.png [CONTROL-WITH-FOCUS [down|down-elsewhere]]
-//   window_screenshot --compare A.png B.png    prints the pixels that differ
+//   window_screenshot --compare A.png B.png    prints the pixels that differ and
+//                                              where; with DIFF_PNG=FILE, shows them
 #include <QAbstractButton>
 #include <QApplication>
 #include <QIcon>
@@ -19,14 +20,6 @@
 int main(int argc, char* argv[]) {
   if (argc < 2) {
     return 2;
-  }
-  if (std::string(argv[1]) == "--row" && argc == 6) {  // FILE Y X0 X1: pixel values
-    const QImage image(QString::fromLocal8Bit(argv[2]));
-    for (int x = std::stoi(argv[4]); x <= std::stoi(argv[5]); ++x) {
-      std::printf("%d:%06x ", x, image.pixel(x, std::stoi(argv[3])) & 0xffffffU);
-    }
-    std::printf("\n");
-    return 0;
   }
   if (std::string(argv[1]) == "--compare" && argc == 4) {
     const QImage a(QString::fromLocal8Bit(argv[2]));

@@ -15,7 +15,6 @@ constexpr int kBorder = 2;
 GraphicalButton::GraphicalButton(const QString& caption, QColor face, QWidget* parent)
     : QPushButton(caption, parent), face_(face) {
   QPalette colours = palette();
-  colours.setColor(QPalette::Button, face_);
   colours.setColor(QPalette::ButtonText, Qt::black);
   setPalette(colours);
 }
