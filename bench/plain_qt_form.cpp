@@ -14,7 +14,7 @@
 int main(int argc, char* argv[]) {
   using namespace brenvale;
   QApplication app(argc, argv);
-  const FormSpec& form = Form1Spec();
+  const FormDescription& form = Form1Description();
   QWidget window;
   window.setWindowTitle(QStringLiteral("Plain Qt form"));
   window.setFixedSize(TwipsToPixels(form.clientWidth, 96), TwipsToPixels(form.clientHeight, 96));
@@ -22,11 +22,11 @@ int main(int argc, char* argv[]) {
   bold.setBold(true);
   bold.setPointSizeF(13.5);
   window.setFont(bold);
-  for (const ControlSpec& spec : form.controls) {
+  for (const ControlLayout& layout : form.controls) {
     const QString caption =
-        QString::fromUtf16(spec.caption.data(), static_cast<qsizetype>(spec.caption.size()));
+        QString::fromUtf16(layout.caption.data(), static_cast<qsizetype>(layout.caption.size()));
     QWidget* control = nullptr;
-    switch (spec.kind) {
+    switch (layout.kind) {
       case ControlKind::kLabel:
         control = new QLabel(caption, &window);
         break;
@@ -42,8 +42,8 @@ int main(int argc, char* argv[]) {
       case ControlKind::kSerialComponent:
         continue;
     }
-    control->setGeometry(TwipsToPixels(spec.left, 96), TwipsToPixels(spec.top, 96),
-                         TwipsToPixels(spec.width, 96), TwipsToPixels(spec.height, 96));
+    control->setGeometry(TwipsToPixels(layout.left, 96), TwipsToPixels(layout.top, 96),
+                         TwipsToPixels(layout.width, 96), TwipsToPixels(layout.height, 96));
   }
   window.show();
   return QApplication::exec();

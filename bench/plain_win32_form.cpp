@@ -24,7 +24,7 @@ std::wstring Wide(std::u16string_view text) { return std::wstring(text.begin(), 
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
-  const FormSpec& form = Form1Spec();
+  const FormDescription& form = Form1Description();
   WNDCLASSEXW windowClass{};
   windowClass.cbSize = sizeof windowClass;
   windowClass.lpfnWndProc = PlainProc;
@@ -42,20 +42,21 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
   HFONT font =
       CreateFontW(-18, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
                   CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, L"MS Sans Serif");
-  for (const ControlSpec& spec : form.controls) {
-    const wchar_t* kind = spec.kind == ControlKind::kLabel     ? L"STATIC"
-                          : spec.kind == ControlKind::kTextBox ? L"EDIT"
-                                                               : L"BUTTON";
-    const DWORD style = spec.kind == ControlKind::kOptionButton    ? BS_AUTORADIOBUTTON
-                        : spec.kind == ControlKind::kCommandButton ? BS_PUSHBUTTON
-                                                                   : 0;
-    if (spec.kind == ControlKind::kSerialComponent) {
+  for (const ControlLayout& layout : form.controls) {
+    const wchar_t* kind = layout.kind == ControlKind::kLabel     ? L"STATIC"
+                          : layout.kind == ControlKind::kTextBox ? L"EDIT"
+                                                                 : L"BUTTON";
+    const DWORD style = layout.kind == ControlKind::kOptionButton    ? BS_AUTORADIOBUTTON
+                        : layout.kind == ControlKind::kCommandButton ? BS_PUSHBUTTON
+                                                                     : 0;
+    if (layout.kind == ControlKind::kSerialComponent) {
       continue;
     }
-    HWND control = CreateWindowExW(
-        0, kind, Wide(spec.caption).c_str(), WS_CHILD | WS_VISIBLE | style,
-        TwipsToPixels(spec.left, 96), TwipsToPixels(spec.top, 96), TwipsToPixels(spec.width, 96),
-        TwipsToPixels(spec.height, 96), window, nullptr, instance, nullptr);
+    HWND control =
+        CreateWindowExW(0, kind, Wide(layout.caption).c_str(), WS_CHILD | WS_VISIBLE | style,
+                        TwipsToPixels(layout.left, 96), TwipsToPixels(layout.top, 96),
+                        TwipsToPixels(layout.width, 96), TwipsToPixels(layout.height, 96), window,
+                        nullptr, instance, nullptr);
     SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   }
   ShowWindow(window, show);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -18,7 +19,7 @@ struct Rgb {
 
 enum class ControlKind { kLabel, kTextBox, kCommandButton, kOptionButton, kSerialComponent };
 
-struct ControlSpec {
+struct ControlLayout {
   std::string_view name;
   ControlKind kind;
   std::u16string_view caption;
@@ -26,8 +27,7 @@ struct ControlSpec {
   int top;
   int width;
   int height;
-  Rgb background;
-  bool hasBackground;  // false: the system's own colour for the control
+  std::optional<Rgb> background;  // none: the system's own colour for the control
   double fontPoints;
   int tabIndex;                 // place in the focus order; labels never take the focus
   bool graphical = false;       // buttons painted in their background colour
@@ -37,7 +37,7 @@ struct ControlSpec {
   std::string_view names = {};  // labels: the control whose name they give, for screen readers
 };
 
-struct FormSpec {
+struct FormDescription {
   std::string_view name;
   std::u16string_view caption;
   Rgb background;
@@ -45,18 +45,18 @@ struct FormSpec {
   int clientHeight;
   std::u16string_view fontFamily;
   bool boldFont;
-  std::span<const ControlSpec> controls;
+  std::span<const ControlLayout> controls;
 };
 
-const FormSpec& Form1Spec();
+const FormDescription& Form1Description();
 
 // The control of that name; every name the front ends ask for exists.
-const ControlSpec& Form1Control(std::string_view name);
+const ControlLayout& Form1Control(std::string_view name);
 
 // The label that names the control, or nullptr.
-const ControlSpec* LabelOf(std::string_view control);
+const ControlLayout* LabelOf(std::string_view control);
 
-inline bool TakesFocus(const ControlSpec& control) {
+inline bool TakesFocus(const ControlLayout& control) {
   return control.kind != ControlKind::kLabel && control.kind != ControlKind::kSerialComponent;
 }
 

@@ -18,8 +18,8 @@ TEST(Form1LayoutTest, TwipsBecomePixelsAtTheWindowsDpi) {
 }
 
 TEST(Form1LayoutTest, FocusWalksTheButtonsTheOptionAndThenTheTextBox) {
-  std::vector<const ControlSpec*> focusable;
-  for (const ControlSpec& control : Form1Spec().controls) {
+  std::vector<const ControlLayout*> focusable;
+  for (const ControlLayout& control : Form1Description().controls) {
     if (TakesFocus(control)) {
       focusable.push_back(&control);
     }
@@ -28,7 +28,7 @@ TEST(Form1LayoutTest, FocusWalksTheButtonsTheOptionAndThenTheTextBox) {
             [](auto* a, auto* b) { return a->tabIndex < b->tabIndex; });
   std::vector<std::string_view> names;
   names.reserve(focusable.size());
-  for (const ControlSpec* control : focusable) {
+  for (const ControlLayout* control : focusable) {
     names.push_back(control->name);
   }
   EXPECT_EQ(names, (std::vector<std::string_view>{"Command1", "Option1", "Command2", "Command3",
@@ -36,8 +36,8 @@ TEST(Form1LayoutTest, FocusWalksTheButtonsTheOptionAndThenTheTextBox) {
 }
 
 TEST(Form1LayoutTest, EveryControlLiesInsideTheClientArea) {
-  const FormSpec& form = Form1Spec();
-  for (const ControlSpec& c : form.controls) {
+  const FormDescription& form = Form1Description();
+  for (const ControlLayout& c : form.controls) {
     EXPECT_LE(c.left + c.width, form.clientWidth) << c.name;
     EXPECT_LE(c.top + c.height, form.clientHeight) << c.name;
   }

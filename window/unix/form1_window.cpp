@@ -33,7 +33,7 @@ QColor ToQColor(Rgb rgb) { return QColor(rgb.red, rgb.green, rgb.blue); }
 // The form's family where it is installed, else the nearest in width, found
 // once: a font that names missing families makes Qt search fontconfig's
 // fallbacks for each of them, for every size.
-QString FormFamily(const FormSpec& form) {
+QString FormFamily(const FormDescription& form) {
   const QStringList candidates{ToQString(form.fontFamily), QStringLiteral("Microsoft Sans Serif"),
                                QStringLiteral("Liberation Sans"), QStringLiteral("Arial")};
   // The installed families as they are, without asking fontconfig to
@@ -47,7 +47,7 @@ QString FormFamily(const FormSpec& form) {
   return candidates.front();
 }
 
-QFont FormFont(const FormSpec& form, const QString& family, double points) {
+QFont FormFont(const FormDescription& form, const QString& family, double points) {
   QFont font(family);
   font.setStyleHint(QFont::SansSerif);
   font.setBold(form.boldFont);
@@ -75,7 +75,7 @@ Form1Window::Form1Window(std::unique_ptr<SerialBackend> serialPorts)
     : mscomm1_(std::move(serialPorts)), handlers_(*this, mscomm1_, messages_, [this] { close(); }) {
   static const bool accessible = (QAccessible::installFactory(Form1Accessible), true);
   (void)accessible;
-  const FormSpec& form = Form1Spec();
+  const FormDescription& form = Form1Description();
   setObjectName(QString::fromUtf8(form.name.data(), static_cast<qsizetype>(form.name.size())));
   setWindowTitle(ToQString(form.caption));
   Paint(this, form.background);
@@ -84,22 +84,22 @@ Form1Window::Form1Window(std::unique_ptr<SerialBackend> serialPorts)
   const QString family = FormFamily(form);
   const QFont common = FormFont(form, family, Form1Control("Command1").fontPoints);
   setFont(common);
-  for (const ControlSpec& spec : form.controls) {
-    if (QWidget* control = MakeControl(spec)) {
+  for (const ControlLayout& layout : form.controls) {
+    if (QWidget* control = MakeControl(layout)) {
       control->setObjectName(
-          QString::fromUtf8(spec.name.data(), static_cast<qsizetype>(spec.name.size())));
-      control->setGeometry(Px(spec.left), Px(spec.top), Px(spec.width), Px(spec.height));
-      if (spec.fontPoints != common.pointSizeF()) {
-        control->setFont(FormFont(form, family, spec.fontPoints));
+          QString::fromUtf8(layout.name.data(), static_cast<qsizetype>(layout.name.size())));
+      control->setGeometry(Px(layout.left), Px(layout.top), Px(layout.width), Px(layout.height));
+      if (layout.fontPoints != common.pointSizeF()) {
+        control->setFont(FormFont(form, family, layout.fontPoints));
       }
-      controls_[spec.name] = control;
+      controls_[layout.name] = control;
     }
   }
   // A label that names a control is its buddy, whose text screen readers
   // give as the control's name.
-  for (const ControlSpec& spec : form.controls) {
-    if (!spec.names.empty()) {
-      static_cast<QLabel*>(Control(spec.name))->setBuddy(Control(spec.names));
+  for (const ControlLayout& layout : form.controls) {
+    if (!layout.names.empty()) {
+      static_cast<QLabel*>(Control(layout.name))->setBuddy(Control(layout.names));
     }
   }
   WireEvents();
@@ -108,33 +108,33 @@ Form1Window::Form1Window(std::unique_ptr<SerialBackend> serialPorts)
 
 Form1Window::~Form1Window() = default;
 
-QWidget* Form1Window::MakeControl(const ControlSpec& spec) {
-  const QString caption = ToQString(spec.caption);
-  switch (spec.kind) {
+QWidget* Form1Window::MakeControl(const ControlLayout& layout) {
+  const QString caption = ToQString(layout.caption);
+  switch (layout.kind) {
     case ControlKind::kLabel: {
       auto* label = new QLabel(caption, this);
       label->setTextFormat(Qt::PlainText);
-      Paint(label, spec.background);
+      Paint(label, *layout.background);
       return label;
     }
     case ControlKind::kTextBox: {
       text1_ = new QLineEdit(caption, this);
-      text1_->setAlignment(spec.rightAligned ? Qt::AlignRight | Qt::AlignVCenter
-                                             : Qt::AlignLeft | Qt::AlignVCenter);
-      text1_->setMaxLength(spec.maxLength);
+      text1_->setAlignment(layout.rightAligned ? Qt::AlignRight | Qt::AlignVCenter
+                                               : Qt::AlignLeft | Qt::AlignVCenter);
+      text1_->setMaxLength(layout.maxLength);
       return text1_;
     }
     case ControlKind::kCommandButton: {
-      return spec.graphical ? new GraphicalButton(caption, ToQColor(spec.background), this)
-                            : new QPushButton(caption, this);
+      return layout.graphical ? new GraphicalButton(caption, ToQColor(*layout.background), this)
+                              : new QPushButton(caption, this);
     }
     case ControlKind::kOptionButton: {
       auto* option = new QRadioButton(caption, this);
       // In an exclusive group a click cannot clear the window's only option.
       auto* group = new QButtonGroup(this);
       group->addButton(option);
-      option->setChecked(spec.selected);
-      Paint(option, spec.background);
+      option->setChecked(layout.selected);
+      Paint(option, *layout.background);
       return option;
     }
     case ControlKind::kSerialComponent:
@@ -155,14 +155,15 @@ void Form1Window::WireEvents() {
 
 // The focus walks the controls by their tab places; labels take no focus.
 void Form1Window::SetTabOrder() {
-  std::vector<const ControlSpec*> order;
-  for (const ControlSpec& spec : Form1Spec().controls) {
-    if (TakesFocus(spec)) {
-      order.push_back(&spec);
+  std::vector<const ControlLayout*> order;
+  for (const ControlLayout& layout : Form1Description().controls) {
+    if (TakesFocus(layout)) {
+      order.push_back(&layout);
     }
   }
-  std::sort(order.begin(), order.end(),
-            [](const ControlSpec* a, const ControlSpec* b) { return a->tabIndex < b->tabIndex; });
+  std::sort(order.begin(), order.end(), [](const ControlLayout* a, const ControlLayout* b) {
+    return a->tabIndex < b->tabIndex;
+  });
   for (std::size_t i = 0; i < order.size(); ++i) {
     QWidget* control = Control(order[i]->name);
     control->setFocusPolicy(Qt::StrongFocus);

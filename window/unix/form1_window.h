@@ -30,7 +30,7 @@ class Form1Window : public QWidget, private TextSource {
 
  private:
   std::u16string Text() const override;
-  QWidget* MakeControl(const ControlSpec& spec);
+  QWidget* MakeControl(const ControlLayout& layout);
   void WireEvents();
   void SetTabOrder();
   void WatchOutputQueue();

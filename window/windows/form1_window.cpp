@@ -28,15 +28,15 @@ const wchar_t* ClassOf(ControlKind kind) {
   }
 }
 
-DWORD StyleOf(const ControlSpec& spec) {
-  DWORD style = WS_CHILD | WS_VISIBLE | (TakesFocus(spec) ? WS_TABSTOP : 0);
-  switch (spec.kind) {
+DWORD StyleOf(const ControlLayout& layout) {
+  DWORD style = WS_CHILD | WS_VISIBLE | (TakesFocus(layout) ? WS_TABSTOP : 0);
+  switch (layout.kind) {
     case ControlKind::kLabel:
       return style | SS_LEFT | SS_NOPREFIX;
     case ControlKind::kTextBox:
-      return style | WS_BORDER | ES_AUTOHSCROLL | (spec.rightAligned ? ES_RIGHT : ES_LEFT);
+      return style | WS_BORDER | ES_AUTOHSCROLL | (layout.rightAligned ? ES_RIGHT : ES_LEFT);
     case ControlKind::kCommandButton:
-      return style | (spec.graphical ? BS_OWNERDRAW : BS_PUSHBUTTON);
+      return style | (layout.graphical ? BS_OWNERDRAW : BS_PUSHBUTTON);
     case ControlKind::kOptionButton:
       return style | BS_AUTORADIOBUTTON | WS_GROUP;
     case ControlKind::kSerialComponent:
@@ -50,7 +50,7 @@ DWORD StyleOf(const ControlSpec& spec) {
 Form1Window::Form1Window(HINSTANCE instance, std::unique_ptr<SerialBackend> serialPorts)
     : mscomm1_(std::move(serialPorts)),
       handlers_(*this, mscomm1_, messages_, [this] { DestroyWindow(hwnd_); }) {
-  const FormSpec& form = Form1Spec();
+  const FormDescription& form = Form1Description();
   formBrush_ = CreateSolidBrush(ToColorRef(form.background));
   WNDCLASSEXW windowClass{};
   windowClass.cbSize = sizeof windowClass;
@@ -77,10 +77,10 @@ Form1Window::~Form1Window() {
   if (IsWindow(hwnd_)) {
     DestroyWindow(hwnd_);
   }
-  for (auto& [spec, font] : fonts_) {
+  for (auto& [layout, font] : fonts_) {
     DeleteObject(font);
   }
-  for (auto& [spec, brush] : brushes_) {
+  for (auto& [layout, brush] : brushes_) {
     DeleteObject(brush);
   }
   DeleteObject(formBrush_);
@@ -91,73 +91,73 @@ Form1Window::~Form1Window() {
 // for the name of an edit control; the other labels come last. Labels take no
 // focus.
 void Form1Window::CreateControls() {
-  std::vector<const ControlSpec*> focusable;
-  std::vector<const ControlSpec*> captions;
-  for (const ControlSpec& spec : Form1Spec().controls) {
-    if (TakesFocus(spec)) {
-      focusable.push_back(&spec);
-    } else if (spec.kind == ControlKind::kLabel && spec.names.empty()) {
-      captions.push_back(&spec);
+  std::vector<const ControlLayout*> focusable;
+  std::vector<const ControlLayout*> captions;
+  for (const ControlLayout& layout : Form1Description().controls) {
+    if (TakesFocus(layout)) {
+      focusable.push_back(&layout);
+    } else if (layout.kind == ControlKind::kLabel && layout.names.empty()) {
+      captions.push_back(&layout);
     }
   }
   std::stable_sort(
       focusable.begin(), focusable.end(),
-      [](const ControlSpec* a, const ControlSpec* b) { return a->tabIndex < b->tabIndex; });
-  std::vector<const ControlSpec*> order;
-  for (const ControlSpec* spec : focusable) {
-    if (const ControlSpec* label = LabelOf(spec->name)) {
+      [](const ControlLayout* a, const ControlLayout* b) { return a->tabIndex < b->tabIndex; });
+  std::vector<const ControlLayout*> order;
+  for (const ControlLayout* layout : focusable) {
+    if (const ControlLayout* label = LabelOf(layout->name)) {
       order.push_back(label);
     }
-    order.push_back(spec);
+    order.push_back(layout);
   }
   order.insert(order.end(), captions.begin(), captions.end());
   const auto instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(hwnd_, GWLP_HINSTANCE));
-  for (const ControlSpec* spec : order) {
+  for (const ControlLayout* layout : order) {
     HWND control = CreateWindowExW(
-        spec->kind == ControlKind::kTextBox ? WS_EX_CLIENTEDGE : 0, ClassOf(spec->kind),
-        Wide(spec->caption).c_str(), StyleOf(*spec), 0, 0, 0, 0, hwnd_,
-        reinterpret_cast<HMENU>(static_cast<INT_PTR>(Form1ControlId(spec->name))), instance,
+        layout->kind == ControlKind::kTextBox ? WS_EX_CLIENTEDGE : 0, ClassOf(layout->kind),
+        Wide(layout->caption).c_str(), StyleOf(*layout), 0, 0, 0, 0, hwnd_,
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(Form1ControlId(layout->name))), instance,
         nullptr);
-    controls_[spec->name] = control;
-    specs_[control] = spec;
-    if (spec->hasBackground) {
-      brushes_[spec] = CreateSolidBrush(ToColorRef(spec->background));
+    controls_[layout->name] = control;
+    layouts_[control] = layout;
+    if (layout->background) {
+      brushes_[layout] = CreateSolidBrush(ToColorRef(*layout->background));
     }
-    if (spec->kind == ControlKind::kTextBox && spec->maxLength > 0) {
-      SendMessageW(control, EM_SETLIMITTEXT, static_cast<WPARAM>(spec->maxLength), 0);
+    if (layout->kind == ControlKind::kTextBox && layout->maxLength > 0) {
+      SendMessageW(control, EM_SETLIMITTEXT, static_cast<WPARAM>(layout->maxLength), 0);
     }
-    if (spec->kind == ControlKind::kOptionButton) {
-      SendMessageW(control, BM_SETCHECK, spec->selected ? BST_CHECKED : BST_UNCHECKED, 0);
+    if (layout->kind == ControlKind::kOptionButton) {
+      SendMessageW(control, BM_SETCHECK, layout->selected ? BST_CHECKED : BST_UNCHECKED, 0);
     }
   }
 }
 
 void Form1Window::MakeFonts(UINT dpi) {
-  const FormSpec& form = Form1Spec();
-  for (auto& [control, spec] : specs_) {
-    const int height = -static_cast<int>(std::lround(spec->fontPoints * dpi / 72.0));
+  const FormDescription& form = Form1Description();
+  for (auto& [control, layout] : layouts_) {
+    const int height = -static_cast<int>(std::lround(layout->fontPoints * dpi / 72.0));
     HFONT font =
         CreateFontW(height, 0, 0, 0, form.boldFont ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE,
                     DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                     DEFAULT_PITCH | FF_SWISS, Wide(form.fontFamily).c_str());
     SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
-    if (auto old = fonts_.find(spec); old != fonts_.end()) {
+    if (auto old = fonts_.find(layout); old != fonts_.end()) {
       DeleteObject(old->second);
     }
-    fonts_[spec] = font;
+    fonts_[layout] = font;
   }
 }
 
 void Form1Window::LayOut(UINT dpi) {
-  for (auto& [control, spec] : specs_) {
-    MoveWindow(control, Scale(spec->left, dpi), Scale(spec->top, dpi), Scale(spec->width, dpi),
-               Scale(spec->height, dpi), TRUE);
+  for (auto& [control, layout] : layouts_) {
+    MoveWindow(control, Scale(layout->left, dpi), Scale(layout->top, dpi),
+               Scale(layout->width, dpi), Scale(layout->height, dpi), TRUE);
   }
 }
 
 // Sizes the frame so that the client area has the size of the description.
 void Form1Window::FitWindow(UINT dpi) {
-  const FormSpec& form = Form1Spec();
+  const FormDescription& form = Form1Description();
   RECT frame{0, 0, Scale(form.clientWidth, dpi), Scale(form.clientHeight, dpi)};
   AdjustWindowRectExForDpi(&frame, kFrameStyle, FALSE, 0, dpi);
   SetWindowPos(hwnd_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
@@ -248,32 +248,32 @@ void Form1Window::OnCommand(int id, int code) {
 }
 
 LRESULT Form1Window::ColorStatic(HDC dc, HWND control) {
-  const auto spec = specs_.find(control);
-  if (spec == specs_.end() || !spec->second->hasBackground) {
+  const auto layout = layouts_.find(control);
+  if (layout == layouts_.end() || !layout->second->background) {
     return DefWindowProcW(hwnd_, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
                           reinterpret_cast<LPARAM>(control));
   }
-  SetBkColor(dc, ToColorRef(spec->second->background));
+  SetBkColor(dc, ToColorRef(*layout->second->background));
   SetTextColor(dc, RGB(0, 0, 0));
-  return reinterpret_cast<LRESULT>(brushes_.at(spec->second));
+  return reinterpret_cast<LRESULT>(brushes_.at(layout->second));
 }
 
 // A graphical button: its face in its colour, raised or, while pressed,
 // sunken, its caption wrapped and centred, a focus rectangle when focused.
 void Form1Window::DrawButton(const DRAWITEMSTRUCT& item) {
-  const auto spec = specs_.find(item.hwndItem);
-  if (spec == specs_.end()) {
+  const auto layout = layouts_.find(item.hwndItem);
+  if (layout == layouts_.end()) {
     return;
   }
   HDC dc = item.hDC;
   RECT face = item.rcItem;
-  FillRect(dc, &face, brushes_.at(spec->second));
+  FillRect(dc, &face, brushes_.at(layout->second));
   const bool pressed = (item.itemState & ODS_SELECTED) != 0;
   DrawEdge(dc, &face, pressed ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT | BF_ADJUST);
 
   wchar_t caption[256];
   GetWindowTextW(item.hwndItem, caption, 256);
-  const HGDIOBJ oldFont = SelectObject(dc, fonts_.at(spec->second));
+  const HGDIOBJ oldFont = SelectObject(dc, fonts_.at(layout->second));
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, RGB(0, 0, 0));
   RECT text = face;
@@ -320,8 +320,8 @@ int Form1Window::RunMessageLoop() {
 // default button instead, and an owner-drawn button cannot be one.
 void Form1Window::DispatchOne(MSG& message) {
   if (message.message == WM_KEYDOWN && message.wParam == VK_RETURN) {
-    const auto focused = specs_.find(GetFocus());
-    if (focused != specs_.end() && focused->second->kind == ControlKind::kCommandButton) {
+    const auto focused = layouts_.find(GetFocus());
+    if (focused != layouts_.end() && focused->second->kind == ControlKind::kCommandButton) {
       SendMessageW(focused->first, BM_CLICK, 0, 0);
       return;
     }

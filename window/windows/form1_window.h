@@ -55,9 +55,9 @@ class Form1Window : private TextSource {
   HWND hwnd_ = nullptr;
   UINT dpi_ = 96;
   std::map<std::string_view, HWND> controls_;
-  std::map<HWND, const ControlSpec*> specs_;
-  std::map<const ControlSpec*, HFONT> fonts_;
-  std::map<const ControlSpec*, HBRUSH> brushes_;
+  std::map<HWND, const ControlLayout*> layouts_;
+  std::map<const ControlLayout*, HFONT> fonts_;
+  std::map<const ControlLayout*, HBRUSH> brushes_;
   HBRUSH formBrush_ = nullptr;
   HWND lastFocus_ = nullptr;  // while another window is active
 };

@@ -59,37 +59,38 @@ class Form1WindowTest : public ::testing::Test {
 
 TEST_F(Form1WindowTest, RealisesTheDescriptionInPixelsTextsColoursAndFonts) {
   StartWindow();
-  const FormSpec& form = Form1Spec();
+  const FormDescription& form = Form1Description();
   EXPECT_EQ(window->windowTitle(), "Invia Duty Cycle a Arduino Uno");
   EXPECT_EQ(window->size(), QSize(721, 380));
   EXPECT_EQ(window->palette().color(QPalette::Window), QColor(255, 128, 0));
 
-  for (const ControlSpec& spec : form.controls) {
-    if (spec.kind == ControlKind::kSerialComponent) {
+  for (const ControlLayout& layout : form.controls) {
+    if (layout.kind == ControlKind::kSerialComponent) {
       continue;
     }
-    SCOPED_TRACE(std::string(spec.name));
-    QWidget* control = window->Control(spec.name);
+    SCOPED_TRACE(std::string(layout.name));
+    QWidget* control = window->Control(layout.name);
     EXPECT_EQ(control->geometry(),
-              QRect(TwipsToPixels(spec.left, 96), TwipsToPixels(spec.top, 96),
-                    TwipsToPixels(spec.width, 96), TwipsToPixels(spec.height, 96)));
+              QRect(TwipsToPixels(layout.left, 96), TwipsToPixels(layout.top, 96),
+                    TwipsToPixels(layout.width, 96), TwipsToPixels(layout.height, 96)));
     EXPECT_TRUE(control->isVisible());
     EXPECT_TRUE(control->font().bold());
-    EXPECT_DOUBLE_EQ(control->font().pointSizeF(), spec.fontPoints);
+    EXPECT_DOUBLE_EQ(control->font().pointSizeF(), layout.fontPoints);
     // MS Sans Serif where it is installed, else the nearest in width.
     EXPECT_TRUE(QStringList({"MS Sans Serif", "Microsoft Sans Serif", "Liberation Sans", "Arial"})
                     .contains(QFontInfo(control->font()).family()))
         << QFontInfo(control->font()).family().toStdString();
-    const QColor expected(spec.background.red, spec.background.green, spec.background.blue);
+    const Rgb colour = layout.background.value_or(Rgb{});
+    const QColor expected(colour.red, colour.green, colour.blue);
     if (auto* label = qobject_cast<QLabel*>(control)) {
-      EXPECT_EQ(label->text(), Q(spec.caption));
+      EXPECT_EQ(label->text(), Q(layout.caption));
       EXPECT_EQ(label->palette().color(QPalette::Window), expected);
       EXPECT_TRUE(label->autoFillBackground());
       EXPECT_EQ(label->focusPolicy(), Qt::NoFocus);
     } else if (auto* button = qobject_cast<QPushButton*>(control)) {
-      EXPECT_EQ(button->text(), Q(spec.caption));
+      EXPECT_EQ(button->text(), Q(layout.caption));
       EXPECT_EQ(QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name),
-                Q(spec.caption));
+                Q(layout.caption));
       // The caption, wrapped word by word, fits the face inside the border.
       const QRect inside = button->rect().adjusted(4, 2, -4, -2);
       EXPECT_TRUE(inside.contains(button->fontMetrics().boundingRect(

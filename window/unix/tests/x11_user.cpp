@@ -20,9 +20,9 @@ std::string FindWindow(const std::string& title, int seconds) {
 }
 
 void Click(const std::string& window, std::string_view control) {
-  const ControlSpec& spec = Form1Control(control);
-  const int x = TwipsToPixels(spec.left + spec.width / 2, 96);
-  const int y = TwipsToPixels(spec.top + spec.height / 2, 96);
+  const ControlLayout& layout = Form1Control(control);
+  const int x = TwipsToPixels(layout.left + layout.width / 2, 96);
+  const int y = TwipsToPixels(layout.top + layout.height / 2, 96);
   Shell("xdotool mousemove --sync --window " + window + " " + std::to_string(x) + " " +
         std::to_string(y) + " click 1");
 }
@@ -31,8 +31,6 @@ void Type(const std::string& window, const std::string& text) {
   Click(window, "Text1");
   Shell("xdotool key --clearmodifiers ctrl+a BackSpace type --delay 30 '" + text + "'");
 }
-
-void PressKeys(const std::string& keys) { Shell("xdotool key --clearmodifiers " + keys); }
 
 bool AnswerMessageBox(int seconds) {
   const std::string box = FindWindow("Brenvale", seconds);

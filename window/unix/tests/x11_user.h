@@ -20,8 +20,6 @@ std::string FindWindow(const std::string& title, int seconds = 30);
 void Click(const std::string& window, std::string_view control);
 // Replaces the text of Text1 by typing.
 void Type(const std::string& window, const std::string& text);
-// Presses the keys (xdotool key names) in the focused window.
-void PressKeys(const std::string& keys);
 // Answers the message box now shown with Enter; false if none came.
 bool AnswerMessageBox(int seconds = 10);
 

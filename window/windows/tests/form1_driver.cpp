@@ -164,10 +164,10 @@ int main(int argc, char* argv[]) {
     return PressKey(argument);
   }
   if (command == "focused") {
-    for (const ControlSpec& spec : Form1Spec().controls) {
-      if (spec.kind != ControlKind::kSerialComponent &&
-          Control(spec.name.data()) == FocusedControl()) {
-        std::printf("%s\n", std::string(spec.name).c_str());
+    for (const ControlLayout& layout : Form1Description().controls) {
+      if (layout.kind != ControlKind::kSerialComponent &&
+          Control(layout.name.data()) == FocusedControl()) {
+        std::printf("%s\n", std::string(layout.name).c_str());
         return 0;
       }
     }

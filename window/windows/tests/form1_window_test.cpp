@@ -54,22 +54,22 @@ class Win32Form1Test : public ::testing::Test {
     GetClientRect(form1->Handle(), &client);
     EXPECT_EQ(client.right, scale(10815));
     EXPECT_EQ(client.bottom, scale(5700));
-    for (const ControlSpec& spec : Form1Spec().controls) {
-      if (spec.kind == ControlKind::kSerialComponent) {
+    for (const ControlLayout& layout : Form1Description().controls) {
+      if (layout.kind == ControlKind::kSerialComponent) {
         continue;
       }
-      SCOPED_TRACE(std::string(spec.name));
-      const RECT rect = ClientRectOf(Control(spec.name));
-      EXPECT_EQ(rect.left, scale(spec.left));
-      EXPECT_EQ(rect.top, scale(spec.top));
-      EXPECT_EQ(rect.right - rect.left, scale(spec.width));
-      EXPECT_EQ(rect.bottom - rect.top, scale(spec.height));
+      SCOPED_TRACE(std::string(layout.name));
+      const RECT rect = ClientRectOf(Control(layout.name));
+      EXPECT_EQ(rect.left, scale(layout.left));
+      EXPECT_EQ(rect.top, scale(layout.top));
+      EXPECT_EQ(rect.right - rect.left, scale(layout.width));
+      EXPECT_EQ(rect.bottom - rect.top, scale(layout.height));
       LOGFONTW font{};
-      GetObjectW(reinterpret_cast<HFONT>(SendMessageW(Control(spec.name), WM_GETFONT, 0, 0)),
+      GetObjectW(reinterpret_cast<HFONT>(SendMessageW(Control(layout.name), WM_GETFONT, 0, 0)),
                  sizeof font, &font);
       EXPECT_EQ(std::wstring(font.lfFaceName), L"MS Sans Serif");
       EXPECT_EQ(font.lfWeight, FW_BOLD);
-      EXPECT_EQ(font.lfHeight, -std::lround(spec.fontPoints * dpi / 72.0));
+      EXPECT_EQ(font.lfHeight, -std::lround(layout.fontPoints * dpi / 72.0));
     }
   }
 
@@ -81,10 +81,10 @@ class Win32Form1Test : public ::testing::Test {
 TEST_F(Win32Form1Test, RealisesTheDescriptionAtTheWindowsDpi) {
   EXPECT_EQ(TextOf(form1->Handle()), L"Invia Duty Cycle a Arduino Uno");
   CheckLayout(form1->Dpi());
-  for (const ControlSpec& spec : Form1Spec().controls) {
-    if (spec.kind != ControlKind::kSerialComponent) {
-      EXPECT_EQ(TextOf(Control(spec.name)), Wide(spec.caption)) << spec.name;
-      EXPECT_EQ(GetDlgCtrlID(Control(spec.name)), Form1ControlId(spec.name));
+  for (const ControlLayout& layout : Form1Description().controls) {
+    if (layout.kind != ControlKind::kSerialComponent) {
+      EXPECT_EQ(TextOf(Control(layout.name)), Wide(layout.caption)) << layout.name;
+      EXPECT_EQ(GetDlgCtrlID(Control(layout.name)), Form1ControlId(layout.name));
     }
   }
   const auto style = [&](std::string_view name) {
@@ -118,23 +118,23 @@ TEST_F(Win32Form1Test, LabelsOptionAndButtonsArePaintedInTheirColours) {
     GetObjectW(brush, sizeof colour, &colour);
     EXPECT_EQ(colour.lbColor, RGB(255, 128, 0)) << name;
   }
-  for (const ControlSpec& spec : Form1Spec().controls) {
-    if (spec.kind != ControlKind::kCommandButton) {
+  for (const ControlLayout& layout : Form1Description().controls) {
+    if (layout.kind != ControlKind::kCommandButton) {
       continue;
     }
     RECT face{};
-    GetClientRect(Control(spec.name), &face);
+    GetClientRect(Control(layout.name), &face);
     HBITMAP bitmap = CreateCompatibleBitmap(GetDC(nullptr), face.right, face.bottom);
     const HGDIOBJ old = SelectObject(dc, bitmap);
-    DRAWITEMSTRUCT item{ODT_BUTTON, static_cast<UINT>(Form1ControlId(spec.name)),
+    DRAWITEMSTRUCT item{ODT_BUTTON, static_cast<UINT>(Form1ControlId(layout.name)),
                         0,          ODA_DRAWENTIRE,
-                        0,          Control(spec.name),
+                        0,          Control(layout.name),
                         dc,         face,
                         0};
     SendMessageW(form1->Handle(), WM_DRAWITEM, item.CtlID, reinterpret_cast<LPARAM>(&item));
     EXPECT_EQ(GetPixel(dc, 4, 4),
-              RGB(spec.background.red, spec.background.green, spec.background.blue))
-        << spec.name;
+              RGB(layout.background->red, layout.background->green, layout.background->blue))
+        << layout.name;
     SelectObject(dc, old);
     DeleteObject(bitmap);
   }
