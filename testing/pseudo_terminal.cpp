@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <stdexcept>
+#include <string_view>
 #include <system_error>
 
 namespace brenvale::testing {
@@ -24,12 +25,17 @@ void Check(bool ok, const char* what) {
 PseudoTerminal::PseudoTerminal() {
   master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   Check(master_ >= 0, "posix_openpt");
-  Check(::grantpt(master_) == 0 && ::unlockpt(master_) == 0, "unlockpt");
-  char name[128];
-  Check(::ptsname_r(master_, name, sizeof name) == 0, "ptsname_r");
-  slavePath_ = name;
-  slaveKeeper_ = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-  Check(slaveKeeper_ >= 0, "open slave");
+  try {
+    Check(::grantpt(master_) == 0 && ::unlockpt(master_) == 0, "unlockpt");
+    char name[128];
+    Check(::ptsname_r(master_, name, sizeof name) == 0, "ptsname_r");
+    slavePath_ = name;
+    slaveKeeper_ = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    Check(slaveKeeper_ >= 0, "open slave");
+  } catch (...) {
+    CloseMaster();
+    throw;
+  }
 }
 
 PseudoTerminal::~PseudoTerminal() {
@@ -78,6 +84,42 @@ std::string PseudoTerminal::ReadUntilQuiet(std::chrono::milliseconds quiet) {
     }
     bytes += more;
   }
+}
+
+std::vector<Burst> PseudoTerminal::ReadBursts(std::size_t count, std::chrono::milliseconds wait,
+                                              std::chrono::milliseconds pause) {
+  using Clock = std::chrono::steady_clock;
+  std::vector<Burst> bursts;
+  std::size_t got = 0;
+  const auto deadline = Clock::now() + wait;
+  char chunk[65536];
+  while (got < count) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) {
+      break;
+    }
+    pollfd watch{master_, POLLIN, 0};
+    if (::poll(&watch, 1, static_cast<int>(left.count())) <= 0) {
+      continue;
+    }
+    const auto at = Clock::now();
+    const ssize_t read = ::read(master_, chunk, std::min(sizeof chunk, count - got));
+    if (read <= 0) {
+      if (read < 0 && errno != EAGAIN && errno != EINTR) {
+        break;
+      }
+      continue;
+    }
+    const std::string_view piece(chunk, static_cast<std::size_t>(read));
+    got += piece.size();
+    if (bursts.empty() || at - bursts.back().last >= pause) {
+      bursts.push_back({std::string(piece), at, at});
+    } else {
+      bursts.back().bytes += piece;
+      bursts.back().last = at;
+    }
+  }
+  return bursts;
 }
 
 void PseudoTerminal::CloseMaster() {

@@ -4,8 +4,18 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 namespace brenvale::testing {
+
+// Bytes that reached the far end together, and when: the first came at
+// first and the last at last, with no pause longer than the one asked for
+// between them.
+struct Burst {
+  std::string bytes;
+  std::chrono::steady_clock::time_point first;
+  std::chrono::steady_clock::time_point last;
+};
 
 // A pseudo-terminal whose slave side plays the serial port and whose master
 // side plays the board: it reads what the program sends and shows the line
@@ -27,6 +37,10 @@ class PseudoTerminal {
                    std::chrono::milliseconds wait = std::chrono::milliseconds(2000));
   // Reads whatever arrives until the line has been quiet for the wait.
   std::string ReadUntilQuiet(std::chrono::milliseconds quiet = std::chrono::milliseconds(100));
+  // Reads until count bytes have come or the wait runs out, noting when each
+  // piece arrived; pieces less than pause apart make one burst.
+  std::vector<Burst> ReadBursts(std::size_t count, std::chrono::milliseconds wait,
+                                std::chrono::milliseconds pause);
   // The board goes away: the program's next write fails.
   void CloseMaster();
 
