@@ -31,6 +31,16 @@ bool HexAfter(const std::wstring& id, const wchar_t* key, unsigned& value) {
 // SetupAPI, loaded only when a port is missing: linked, it would be loaded
 // at every start, and cost the window's start-up time.
 struct SetupApi {
+  SetupApi() = default;
+  SetupApi(const SetupApi&) = delete;
+  SetupApi& operator=(const SetupApi&) = delete;
+  ~SetupApi() {
+    if (library != nullptr) {
+      FreeLibrary(library);
+    }
+  }
+
+  HMODULE library = nullptr;
   decltype(&SetupDiGetClassDevsW) getClassDevs = nullptr;
   decltype(&SetupDiEnumDeviceInfo) enumDeviceInfo = nullptr;
   decltype(&SetupDiOpenDevRegKey) openDevRegKey = nullptr;
@@ -38,18 +48,18 @@ struct SetupApi {
   decltype(&SetupDiDestroyDeviceInfoList) destroyDeviceInfoList = nullptr;
 
   template <typename Function>
-  static bool Find(HMODULE library, const char* name, Function& function) {
+  bool Find(const char* name, Function& function) const {
     function = reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(library, name)));
     return function != nullptr;
   }
 
   bool Load() {
-    HMODULE library = LoadLibraryExW(L"setupapi.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-    return library != nullptr && Find(library, "SetupDiGetClassDevsW", getClassDevs) &&
-           Find(library, "SetupDiEnumDeviceInfo", enumDeviceInfo) &&
-           Find(library, "SetupDiOpenDevRegKey", openDevRegKey) &&
-           Find(library, "SetupDiGetDeviceRegistryPropertyW", getDeviceRegistryProperty) &&
-           Find(library, "SetupDiDestroyDeviceInfoList", destroyDeviceInfoList);
+    library = LoadLibraryExW(L"setupapi.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    return library != nullptr && Find("SetupDiGetClassDevsW", getClassDevs) &&
+           Find("SetupDiEnumDeviceInfo", enumDeviceInfo) &&
+           Find("SetupDiOpenDevRegKey", openDevRegKey) &&
+           Find("SetupDiGetDeviceRegistryPropertyW", getDeviceRegistryProperty) &&
+           Find("SetupDiDestroyDeviceInfoList", destroyDeviceInfoList);
   }
 };
 
