@@ -46,13 +46,24 @@ std::optional<UsbId> UsbIdAbove(fs::path device, const fs::path& devices) {
   return std::nullopt;
 }
 
+// The entries of a folder, as far as they can be read: a folder that cannot
+// be read, or that changes while it is read, gives what was seen of it.
+std::vector<fs::directory_entry> Entries(const fs::path& folder) {
+  std::vector<fs::directory_entry> entries;
+  std::error_code error;
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    entries.push_back(*it);
+  }
+  return entries;
+}
+
 }  // namespace
 
 std::vector<SerialPortInfo> ListSerialPorts(const fs::path& sysfsRoot) {
   std::vector<SerialPortInfo> ports;
   std::error_code error;
   const fs::path devices = fs::weakly_canonical(sysfsRoot / "devices", error);
-  for (const fs::directory_entry& tty : fs::directory_iterator(sysfsRoot / "class/tty", error)) {
+  for (const fs::directory_entry& tty : Entries(sysfsRoot / "class/tty")) {
     const fs::path device = fs::canonical(tty.path() / "device", error);
     if (error) {
       error.clear();
@@ -77,15 +88,13 @@ std::vector<std::string> ProgramsUsing(const std::string& device, const fs::path
   if (error) {
     return programs;
   }
-  for (const fs::directory_entry& process : fs::directory_iterator(procRoot, error)) {
+  for (const fs::directory_entry& process : Entries(procRoot)) {
     const std::string pid = process.path().filename().string();
     if (pid.empty() ||
         !std::all_of(pid.begin(), pid.end(), [](char c) { return c >= '0' && c <= '9'; })) {
       continue;
     }
-    std::error_code unreadable;
-    for (const fs::directory_entry& fd :
-         fs::directory_iterator(process.path() / "fd", unreadable)) {
+    for (const fs::directory_entry& fd : Entries(process.path() / "fd")) {
       std::error_code gone;
       if (fs::read_symlink(fd.path(), gone) == target) {
         programs.push_back(FirstLine(process.path() / "comm") + " (PID " + pid + ")");
