@@ -7,8 +7,6 @@
 
 namespace brenvale {
 
-std::string PortName(int port) { return "COM" + std::to_string(port); }
-
 MSComm::MSComm() : MSComm(MakeSystemSerialBackend()) {}
 
 MSComm::MSComm(std::unique_ptr<SerialBackend> backend) : backend_(std::move(backend)) {}
@@ -18,6 +16,7 @@ MSComm::~MSComm() {
   // nobody left to tell but the terminal.
   try {
     if (backend_->IsOpen()) {
+      EndCommand();
       backend_->Close();
     }
   } catch (const SerialError& error) {
@@ -35,8 +34,10 @@ void MSComm::SetPortOpen(bool open) {
     return;
   }
   if (open) {
+    command_.clear();
     backend_->Open(commPort_, lineSettings_);
   } else {
+    EndCommand();
     backend_->Close();
   }
 }
@@ -72,19 +73,36 @@ void MSComm::SetOutput(const std::u16string& text) {
     }
     bytes.push_back(static_cast<char>(c));
   }
-  backend_->Write(bytes);
+  command_ += bytes;
+  if (onPending_) {
+    onPending_();
+  }
+}
+
+void MSComm::EndCommand() {
+  if (command_.empty() || !backend_->IsOpen()) {
+    return;
+  }
+  const std::string command = std::move(command_);
+  command_.clear();
+  backend_->Write(command);
   if (backend_->Pending() > 0 && onPending_) {
     onPending_();
   }
 }
 
-bool MSComm::HasPendingOutput() const { return backend_->Pending() > 0; }
+bool MSComm::HasPendingOutput() const { return !command_.empty() || backend_->Pending() > 0; }
 
 std::chrono::milliseconds MSComm::OutputHeldFor() const { return backend_->HeldFor(); }
 
 std::intptr_t MSComm::DrainHandle() const { return backend_->DrainHandle(); }
 
-void MSComm::DrainOutput() { backend_->Drain(); }
+// A command that nobody ended by now ends here: the event loop only runs
+// between handlers.
+void MSComm::DrainOutput() {
+  EndCommand();
+  backend_->Drain();
+}
 
 void MSComm::SetPendingOutputListener(std::function<void()> onPending) {
   onPending_ = std::move(onPending);

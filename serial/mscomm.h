@@ -8,6 +8,7 @@
 
 #include "form_services.h"
 #include "line_settings.h"
+#include "port_name.h"
 #include "serial_backend.h"
 
 namespace brenvale {
@@ -44,6 +45,11 @@ class MSComm : public SerialOutput {
   // Queues each character as one byte of its ASCII code and returns at once.
   void SetOutput(const std::u16string& text) override;
 
+  // For the forms runtime, when an event handler returns: what it wrote
+  // through Output is one command, which goes to the line in one piece and
+  // apart from the commands before and after it.
+  void EndCommand();
+
   // For the event loop: whether bytes wait for the line, what to wait on,
   // and the call that hands them over. onPending runs whenever a write leaves
   // bytes waiting.
@@ -57,14 +63,12 @@ class MSComm : public SerialOutput {
 
  private:
   std::unique_ptr<SerialBackend> backend_;
+  std::string command_;  // written since the last command ended
   std::function<void()> onPending_;
   std::int16_t inputLen_ = 0;
   std::int16_t commPort_ = 1;
   std::string settings_ = "9600,N,8,1";
   LineSettings lineSettings_;
 };
-
-// "COM4" for port 4.
-std::string PortName(int port);
 
 }  // namespace brenvale

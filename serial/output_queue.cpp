@@ -1,16 +1,26 @@
 #include "output_queue.h"
 
+#include <algorithm>
+
 namespace brenvale {
 
-void OutputQueue::Consume(std::size_t count) {
-  head_ += count < Size() ? count : Size();
-  if (head_ == buffer_.size()) {
-    buffer_.clear();
-    head_ = 0;
-  } else if (head_ > 4096 && head_ > buffer_.size() / 2) {
-    buffer_.erase(0, head_);
-    head_ = 0;
+void OutputQueue::Push(std::string_view command) {
+  if (!command.empty()) {
+    commands_.emplace_back(command);
+    bytes_ += command.size();
   }
+}
+
+bool OutputQueue::Consume(std::size_t count) {
+  count = std::min(count, Front().size());
+  head_ += count;
+  bytes_ -= count;
+  if (head_ < commands_.front().size()) {
+    return false;
+  }
+  commands_.pop_front();
+  head_ = 0;
+  return true;
 }
 
 }  // namespace brenvale

@@ -1,26 +1,36 @@
 #pragma once
 
 #include <cstddef>
+#include <deque>
 #include <string>
 #include <string_view>
 
 namespace brenvale {
 
-// Bytes waiting for the line, oldest first. Nothing is dropped: the queue
-// grows as far as it must.
+// Commands waiting for the line, oldest first, each kept whole: the oldest
+// may be partly handed over already. Nothing is dropped: the queue grows as
+// far as it must.
 class OutputQueue {
  public:
-  void Append(std::string_view bytes) { buffer_.append(bytes); }
-  bool Empty() const { return head_ == buffer_.size(); }
-  std::size_t Size() const { return buffer_.size() - head_; }
-  // The oldest bytes, as many as are queued.
-  std::string_view Front() const { return std::string_view(buffer_).substr(head_); }
-  // Forgets the first count bytes, once the line has taken them.
-  void Consume(std::size_t count);
+  void Push(std::string_view command);
+  bool Empty() const { return commands_.empty(); }
+  std::size_t Commands() const { return commands_.size(); }
+  // Bytes not yet handed over, of every command.
+  std::size_t Bytes() const { return bytes_; }
+
+  // What is left of the oldest command.
+  std::string_view Front() const { return std::string_view(commands_.front()).substr(head_); }
+  // The whole size of the oldest command, and whether some of it is handed over.
+  std::size_t FrontSize() const { return commands_.front().size(); }
+  bool FrontStarted() const { return head_ > 0; }
+  // Forgets the first count bytes of the oldest command, once the line has
+  // taken them; true when that was the last of it.
+  bool Consume(std::size_t count);
 
  private:
-  std::string buffer_;
+  std::deque<std::string> commands_;
   std::size_t head_ = 0;
+  std::size_t bytes_ = 0;
 };
 
 }  // namespace brenvale

@@ -5,6 +5,9 @@
 namespace brenvale {
 namespace {
 
+constexpr unsigned kArduinoLlc = 0x2341;
+constexpr unsigned kArduinoSrl = 0x2a03;
+
 std::string Hex4(unsigned value) {
   char text[8];
   std::snprintf(text, sizeof text, "%04x", value & 0xFFFFU);
@@ -38,12 +41,17 @@ std::string Filled(std::string text, const std::string& port) {
 
 }  // namespace
 
+bool IsArduinoUno(const UsbId& id) {
+  return (id.vendor == kArduinoLlc || id.vendor == kArduinoSrl) &&
+         (id.product == 0x0043 || id.product == 0x0001 || id.product == 0x0243);
+}
+
 std::string ArduinoKind(const UsbId& id) {
-  constexpr unsigned kArduinoLlc = 0x2341;
-  constexpr unsigned kArduinoSrl = 0x2a03;
+  if (IsArduinoUno(id)) {
+    return "Arduino Uno";
+  }
   if (id.vendor == kArduinoLlc || id.vendor == kArduinoSrl) {
-    return id.product == 0x0043 || id.product == 0x0001 || id.product == 0x0243 ? "Arduino Uno"
-                                                                                : "Arduino";
+    return "Arduino";
   }
   if (id.vendor == 0x1a86 && id.product == 0x7523) {
     return "compatibile Arduino (CH340)";
@@ -52,6 +60,20 @@ std::string ArduinoKind(const UsbId& id) {
     return "compatibile Arduino (FTDI)";
   }
   return {};
+}
+
+const SerialPortInfo* FirstBoard(const std::vector<SerialPortInfo>& ports) {
+  for (const SerialPortInfo& port : ports) {
+    if (port.usb && !ArduinoKind(*port.usb).empty()) {
+      return &port;
+    }
+  }
+  return nullptr;
+}
+
+std::string UdevRuleLine(const UsbId& id) {
+  return "SUBSYSTEM==\"tty\", ATTRS{idVendor}==\"" + Hex4(id.vendor) + "\", ATTRS{idProduct}==\"" +
+         Hex4(id.product) + "\", SYMLINK+=\"COM4\", TAG+=\"uaccess\"";
 }
 
 std::string MissingPortAdvice(const std::vector<SerialPortInfo>& ports,

@@ -25,6 +25,17 @@ struct SerialPortInfo {
 // for anything else.
 std::string ArduinoKind(const UsbId& id);
 
+// Whether the ids are those of an Arduino Uno: the ones that the Debian
+// package's udev rule names COM4.
+bool IsArduinoUno(const UsbId& id);
+
+// The first port that looks like an Arduino board, or nullptr.
+const SerialPortInfo* FirstBoard(const std::vector<SerialPortInfo>& ports);
+
+// A udev rule that calls the board with these ids /dev/COM4 and lets the
+// user at the computer open it, as the Debian package's rule does for an Uno.
+std::string UdevRuleLine(const UsbId& id);
+
 // For a port that does not exist. makeCom4 finishes the sentence "to make it
 // COM4, ..." for this system, with {} standing for the board's port.
 std::string MissingPortAdvice(const std::vector<SerialPortInfo>& ports,

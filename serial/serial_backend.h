@@ -16,20 +16,26 @@ class SerialBackend {
   virtual ~SerialBackend() = default;
 
   virtual void Open(int port, const LineSettings& settings) = 0;
-  // Writes what is still queued, then restores and releases the port.
+  // Writes what is still queued, waits for the line to carry it, then
+  // restores and releases the port.
   virtual void Close() = 0;
   virtual bool IsOpen() const = 0;
 
-  // Queues the bytes after those written before; never waits for the line.
-  virtual void Write(std::string_view bytes) = 0;
-  // Hands the line as many queued bytes as it takes now.
+  // Queues one command after those written before. Its bytes leave back to
+  // back, and apart from any other command's by a quiet line. Never waits
+  // for the line.
+  virtual void Write(std::string_view command) = 0;
+  // Hands the line as much of the queue as it may take now.
   virtual void Drain() = 0;
+  // Bytes of the queue not yet handed to the line.
   virtual std::size_t Pending() const = 0;
-  // How long written bytes are still held back after the open; zero once
-  // they go out as they come.
+  // How long Drain has nothing to do while bytes are pending: the board's
+  // start after the open, or the pause between two commands. Zero when the
+  // line itself must make room first.
   virtual std::chrono::milliseconds HeldFor() const = 0;
-  // What the event loop waits on before calling Drain: a file descriptor to
-  // watch for writing on POSIX, an event handle on Windows.
+  // What the event loop waits on before calling Drain when nothing holds the
+  // queue but the line: a file descriptor to watch for writing on POSIX, an
+  // event handle on Windows.
   virtual std::intptr_t DrainHandle() const = 0;
 };
 

@@ -2,9 +2,11 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "line_settings.h"
 #include "output_queue.h"
+#include "port_advice.h"
 #include "serial_backend.h"
 #include "serial_error.h"
 
@@ -16,16 +18,25 @@ namespace brenvale {
 // in this time after an open waits and then goes out in order.
 inline constexpr std::chrono::milliseconds kBoardStartupHold{2000};
 
+// The line carries no terminator: the board's sketch ends an entry when the
+// line has been quiet for 20 ms. So the bytes of one command leave back to
+// back, and the line stays quiet this long before the next command's, with
+// a margin for the latency of USB serial adapters and the board's own.
+inline constexpr std::chrono::milliseconds kEntryGap{50};
+
 // What the serial ports of every system do alike: the order of opening and
-// closing, undoing a half-done open, and how long closing may wait for the
-// queue to go out. The systems supply the steps.
+// closing, undoing a half-done open, the board's start and the pauses between
+// commands, how long closing may wait for the line, and the advice on a port
+// that would not open. The systems supply the steps.
 class SystemSerialPort : public SerialBackend {
  public:
   explicit SystemSerialPort(std::chrono::milliseconds startupHold) : startupHold_(startupHold) {}
 
   void Open(int port, const LineSettings& settings) final;
   void Close() final;
-  std::size_t Pending() const final { return queue_.Size(); }
+  void Write(std::string_view command) final;
+  void Drain() final;
+  std::size_t Pending() const final { return queue_.Bytes(); }
   std::chrono::milliseconds HeldFor() const final;
 
  protected:
@@ -36,30 +47,53 @@ class SystemSerialPort : public SerialBackend {
   // Opens the device for this program alone, with the settings applied.
   // Whatever it did before it threw, Release undoes.
   virtual void Acquire(const LineSettings& settings) = 0;
-  // Hands the line what is queued; throws if it has not all gone out by the
-  // deadline.
-  virtual void Flush(Clock::time_point deadline) = 0;
+  // Gives the driver as many of the bytes as it takes without waiting, and
+  // says how many that was.
+  virtual std::size_t HandOver(std::string_view bytes) = 0;
+  // The bytes that the driver holds and has not yet put on the line.
+  virtual std::size_t InDriver() = 0;
+  // Waits until the driver has room for more, or until the deadline.
+  virtual void AwaitRoom(Clock::time_point deadline) = 0;
+  // Throws away what the driver still holds.
+  virtual void Discard() noexcept = 0;
   // Gives the port back as it was found; does nothing when none is held.
   virtual void Release() noexcept = 0;
-  // What the user can do about a port that would not open, once it is
-  // released: where the board is, who holds the port. Empty for nothing.
-  virtual std::string Advice(const SerialError& error) const = 0;
+
+  // The facts for the advice on a port that would not open. A call that
+  // throws only costs the advice, never the error itself.
+  virtual std::vector<SerialPortInfo> ListPorts() const = 0;
+  // How to make the board COM4, finishing "to make it COM4, ...", with {}
+  // for its port; board is null where no port looks like one.
+  virtual std::string HowToMakeCom4(const SerialPortInfo* board) const = 0;
+  // The programs that hold the port, as "name (PID n)"; none where the
+  // system does not say.
+  virtual std::vector<std::string> Holders() const = 0;
+  // What to do about a port that the user may not open; "" for nothing.
+  virtual std::string AccessAdvice() const = 0;
 
   SerialError Failure(SerialError::Kind kind, const std::string& reason) const;
-  // The error for bytes that the line would not take before the deadline.
-  SerialError Unsent() const;
-  // Whether the board may still be starting: nothing is written then.
-  bool Held() const { return HeldFor().count() > 0; }
-  OutputQueue& queue() { return queue_; }
   const std::string& device() const { return device_; }
 
  private:
+  std::string Advice(const SerialError& error) const noexcept;
+  void WatchLine(bool handedOver);
+  Clock::time_point NextCommandAt() const;
+  void Flush(Clock::time_point deadline);
+  void AwaitQuietLine(Clock::time_point deadline);
+  SerialError Unsent(std::size_t inDriver) const;
+
   std::string port_;
   std::string device_;
   LineSettings settings_;
   OutputQueue queue_;
   std::chrono::milliseconds startupHold_;
-  Clock::time_point heldUntil_{};
+  Clock::time_point heldUntil_{};  // the board's start after the open
+  // When the last byte handed over will have left the line, as far as the
+  // driver lets it be known; whether the driver held bytes when last asked;
+  // and the size of the last command.
+  Clock::time_point lineQuietAt_{};
+  bool driverBusy_ = false;
+  std::size_t lastCommandSize_ = 0;
 };
 
 }  // namespace brenvale

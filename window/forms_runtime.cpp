@@ -2,9 +2,10 @@
 
 namespace brenvale {
 
-bool RunHandler(const std::function<void()>& handler) {
+bool RunHandler(MSComm& mscomm1, const std::function<void()>& handler) {
   try {
     handler();
+    mscomm1.EndCommand();
     return true;
   } catch (const std::exception& error) {
     ReportError(error);
@@ -15,9 +16,14 @@ bool RunHandler(const std::function<void()>& handler) {
 
 int ReleaseSerialLine(MSComm& mscomm1, int status) {
   if (status != 0) {
-    return status;  // the error is told already
+    try {
+      mscomm1.SetPortOpen(false);
+    } catch (const std::exception&) {
+      // the error that ended the run is told already
+    }
+    return status;
   }
-  return RunHandler([&mscomm1] { mscomm1.SetPortOpen(false); }) ? 0 : 1;
+  return RunHandler(mscomm1, [&mscomm1] { mscomm1.SetPortOpen(false); }) ? 0 : 1;
 }
 
 }  // namespace brenvale

@@ -27,13 +27,16 @@ class MessageBoxes : public MessageSink {
   void ShowMessage(const std::u16string& text) override { brenvale::ShowMessage(text); }
 };
 
-// Runs one event handler. An error that leaves it is reported, the event
-// loop is told to end with status 1, and false comes back.
-bool RunHandler(const std::function<void()>& handler);
+// Runs one event handler of the form that carries mscomm1. Once it returns,
+// what it wrote through Output is one command, kept apart on the line from
+// the other handlers' commands. An error that leaves it is reported, the
+// event loop is told to end with status 1, and false comes back.
+bool RunHandler(MSComm& mscomm1, const std::function<void()>& handler);
 
 // Ends a run that the event loop ended with this status, once the window is
-// gone: what is still queued goes out before the port is released, and a line
-// that fails meanwhile is reported and makes the run a failure.
+// gone: what is still queued goes out before the port is released. A line
+// that fails meanwhile is reported and makes the run a failure, unless the
+// run has failed already and said why.
 int ReleaseSerialLine(MSComm& mscomm1, int status);
 
 }  // namespace brenvale

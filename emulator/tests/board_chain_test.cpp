@@ -62,5 +62,40 @@ TEST(BoardChainTest, EachAcceptedEntrySetsItsDutyOnTheBoardEvenTheFirstClickAtSt
   }
 }
 
+// Two commands given while the board still starts wait together: the board
+// must read them as two entries, and end at the second. Without the pause
+// between them "128" and "Azzera" would reach it as 1280, full power.
+TEST(BoardChainTest, TwoCommandsGivenWhileTheBoardStartsReachItAsTwoEntries) {
+  const struct {
+    std::string first;
+    std::string second;  // empty for "Azzera Duty Cycle"
+    std::vector<std::string> duties;
+  } cases[] = {
+      {"128", "", {PwmLine(128), PwmLine(0)}},
+      {"7", "42", {PwmLine(7), PwmLine(42)}},
+      {"255", "3", {PwmLine(255), PwmLine(3)}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.first + " then " + (c.second.empty() ? "Azzera" : c.second));
+    testing::EmulatorProcess board({BRENVALE_WITH_COM4, "{}", ProgramUnderTest()});
+    const std::string window = FindWindow(kMainTitle);
+    ASSERT_FALSE(window.empty()) << "the window did not appear";
+    Type(window, c.first);
+    Click(window, "Command1");
+    if (c.second.empty()) {
+      Click(window, "Command2");
+    } else {
+      Type(window, c.second);
+      Click(window, "Command1");
+    }
+    ASSERT_NE(board.WaitFor("Porta aperta", 5s), "");
+    ASSERT_NE(board.WaitFor("Sketch avviato ", 5s), "");
+    EXPECT_EQ(board.WaitFor("PWM pin 9: ", 1s), PwmLine(0));  // the sketch's setup
+    EXPECT_EQ(board.Collect("PWM pin 9: ", 2s), c.duties);
+    Click(window, "Command3");
+    EXPECT_EQ(board.Exit(10s), 0);
+  }
+}
+
 }  // namespace
 }  // namespace uno

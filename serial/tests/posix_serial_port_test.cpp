@@ -40,12 +40,6 @@ class PosixSerialPortTest : public testing::SerialFixture {
     }
     return bytes;
   }
-
-  void OutputEach(const std::string& bytes) {
-    for (const char c : bytes) {
-      MSComm1->SetOutput(std::u16string(1, static_cast<char16_t>(c)));
-    }
-  }
 };
 
 TEST_F(PosixSerialPortTest, PortOpenFollowsTheLine) {
@@ -169,7 +163,7 @@ TEST_F(PosixSerialPortTest, APeerThatDoesNotReadNeverHoldsUpOutputAndLosesNothin
   int announced = 0;
   MSComm1->SetPendingOutputListener([&] { ++announced; });
   const std::string sent = PatternOf(100'000);
-  OutputEach(sent);  // a write that blocked would hang here
+  Send(sent);  // a write that blocked would hang here
   ASSERT_TRUE(MSComm1->HasPendingOutput());
   EXPECT_GT(announced, 0);
 
@@ -191,7 +185,7 @@ TEST_F(PosixSerialPortTest, APeerThatDoesNotReadNeverHoldsUpOutputAndLosesNothin
 TEST_F(PosixSerialPortTest, ClosingWritesWhatIsStillQueued) {
   OpenCom4(*MSComm1);
   const std::string sent = PatternOf(50'000);
-  OutputEach(sent);
+  Send(sent);
   ASSERT_TRUE(MSComm1->HasPendingOutput());
   std::string received;
   std::thread reader([&] { received = board.Read(sent.size(), std::chrono::seconds(10)); });
@@ -204,7 +198,7 @@ TEST_F(PosixSerialPortTest, ClosingOnAStalledBoardGivesUpInTimeAndSaysWhatWasLos
   MSComm1->SetCommPort(4);
   MSComm1->SetSettings("115200,N,8,1");  // a short wait, as the wait follows the line's speed
   MSComm1->SetPortOpen(true);
-  OutputEach(PatternOf(30'000));  // more than the pseudo-terminal holds; nobody reads
+  Send(PatternOf(30'000));  // more than the pseudo-terminal holds; nobody reads
   ASSERT_TRUE(MSComm1->HasPendingOutput());
 
   const SerialError error = Refusal([&] { MSComm1->SetPortOpen(false); });
@@ -217,7 +211,7 @@ TEST_F(PosixSerialPortTest, ClosingOnAStalledBoardGivesUpInTimeAndSaysWhatWasLos
 TEST_F(PosixSerialPortTest, ABoardThatGoesAwayMakesTheNextWriteALineError) {
   OpenCom4(*MSComm1);
   board.CloseMaster();
-  const SerialError error = Refusal([&] { OutputEach("12"); });
+  const SerialError error = Refusal([&] { Send("12"); });
   EXPECT_EQ(error.kind(), Kind::kLineFailed);
   EXPECT_NE(std::string(error.what()).find("COM4"), std::string::npos);
   EXPECT_FALSE(error.reason().empty());

@@ -8,7 +8,7 @@
 namespace brenvale::testing {
 
 // Serial ports that take every byte at once and log what the component asked
-// of them: "open COM4 9600", each write's bytes, "close".
+// of them: "open COM4 9600", each command's bytes, "close".
 struct RecordingSerialPorts : SerialBackend {
   explicit RecordingSerialPorts(std::vector<std::string>* events) : log(events) {}
 

@@ -65,14 +65,19 @@ TEST_F(SerialLinkTest, CommandsPutExactlyTheTypedDigitsOnTheLine) {
   for (const auto& c : cases) {
     text1.text = c.entry;
     c.reset ? commands.ResetDutyCycle() : commands.SendDutyCycle();
+    MSComm1->EndCommand();
+    RunEventLoop(std::chrono::seconds(1));
     EXPECT_EQ(board.ReadUntilQuiet(std::chrono::milliseconds(50)), c.bytes);
   }
   EXPECT_EQ(messages.shown, 2);
 
   text1.text = u"12";
   commands.SendDutyCycle();
+  MSComm1->EndCommand();
   text1.text = u"3";
   commands.SendDutyCycle();
+  MSComm1->EndCommand();
+  RunEventLoop(std::chrono::seconds(1));
   EXPECT_EQ(board.ReadUntilQuiet(), "123");
 }
 

@@ -22,19 +22,13 @@ class StartupHoldTest : public testing::SerialFixture {
     openedAt = Clock::now();
   }
 
-  void Output(const std::u16string& text) {
-    for (const char16_t c : text) {
-      MSComm1->SetOutput(std::u16string(1, c));
-    }
-  }
-
   Clock::time_point openedAt;
 };
 
 TEST_F(StartupHoldTest, WhatIsWrittenDuringTheStartArrivesAfterItInOrderAndLaterWritesAtOnce) {
   OpenHeld();
-  Output(u"12");
-  Output(u"8");
+  Send("12");
+  Send("8");
   EXPECT_TRUE(MSComm1->HasPendingOutput());
   EXPECT_GT(MSComm1->OutputHeldFor().count(), 0);
   MSComm1->DrainOutput();  // an early call from the event loop sends nothing
@@ -43,11 +37,12 @@ TEST_F(StartupHoldTest, WhatIsWrittenDuringTheStartArrivesAfterItInOrderAndLater
   std::this_thread::sleep_for(MSComm1->OutputHeldFor());
   EXPECT_EQ(MSComm1->OutputHeldFor().count(), 0);
   EXPECT_GE(Clock::now() - openedAt, kHold);
-  MSComm1->DrainOutput();
+  RunEventLoop(1s);
   EXPECT_EQ(board.Read(3, 500ms), "128");
   EXPECT_FALSE(MSComm1->HasPendingOutput());
 
-  Output(u"0255");
+  std::this_thread::sleep_for(2 * kEntryGap);  // the line has been quiet long enough
+  Send("0255");
   EXPECT_FALSE(MSComm1->HasPendingOutput());
   EXPECT_EQ(board.Read(4, 500ms), "0255");
   EXPECT_EQ(board.ReadUntilQuiet(50ms), "");
@@ -55,7 +50,7 @@ TEST_F(StartupHoldTest, WhatIsWrittenDuringTheStartArrivesAfterItInOrderAndLater
 
 TEST_F(StartupHoldTest, ClosingDuringTheStartStillDeliversWhatWasQueued) {
   OpenHeld();
-  Output(u"255");
+  Send("255");
   std::string received;
   Clock::time_point arrived;
   std::thread reader([&] {
@@ -74,7 +69,7 @@ TEST_F(StartupHoldTest, EachOpenStartsTheHoldAgain) {
   std::this_thread::sleep_for(kHold + 50ms);
   MSComm1->SetPortOpen(false);
   OpenCom4(*MSComm1);
-  Output(u"7");
+  Send("7");
   EXPECT_GT(MSComm1->OutputHeldFor().count(), 0);
   EXPECT_EQ(board.Read(1, kHold / 2), "");
 }

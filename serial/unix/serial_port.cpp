@@ -8,7 +8,6 @@
 
 #include <cerrno>
 #include <system_error>
-#include <thread>
 #include <utility>
 
 #include "port_listing.h"
@@ -62,7 +61,8 @@ void PosixSerialPort::Acquire(const LineSettings& settings) {
 void PosixSerialPort::OpenDevice(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
-    throw Failure(OpenFailureKind(errno), SystemReason(errno));
+    const int error = errno;
+    throw Failure(OpenFailureKind(error), SystemReason(error));
   }
   if (::tcgetattr(fd, &original_) != 0) {
     const int error = errno;
@@ -76,10 +76,12 @@ void PosixSerialPort::OpenDevice(const std::string& path) {
 // simply open the device.
 void PosixSerialPort::TakeExclusiveUse() {
   if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-    throw Failure(errno == EWOULDBLOCK ? Kind::kBusy : Kind::kOpenFailed, SystemReason(errno));
+    const int error = errno;
+    throw Failure(error == EWOULDBLOCK ? Kind::kBusy : Kind::kOpenFailed, SystemReason(error));
   }
   if (::ioctl(fd_, TIOCEXCL) != 0) {
-    throw Failure(Kind::kOpenFailed, SystemReason(errno));
+    const int error = errno;
+    throw Failure(Kind::kOpenFailed, SystemReason(error));
   }
   exclusive_ = true;
 }
@@ -90,78 +92,60 @@ void PosixSerialPort::ApplySettings(const LineSettings& settings) {
     throw Failure(Kind::kSettingsRefused, why);
   }
   if (::tcsetattr(fd_, TCSANOW, &wanted) != 0) {
-    throw Failure(Kind::kSettingsRefused, SystemReason(errno));
+    const int error = errno;
+    throw Failure(Kind::kSettingsRefused, SystemReason(error));
   }
   termios actual{};
   if (::tcgetattr(fd_, &actual) != 0) {
-    throw Failure(Kind::kSettingsRefused, SystemReason(errno));
+    const int error = errno;
+    throw Failure(Kind::kSettingsRefused, SystemReason(error));
   }
   if (std::string why = CompareSettings(wanted, actual); !why.empty()) {
     throw Failure(Kind::kSettingsRefused, why);
   }
 }
 
-void PosixSerialPort::Write(std::string_view bytes) {
-  if (fd_ < 0) {
-    throw Failure(Kind::kNotOpen, "");
-  }
-  queue().Append(bytes);
-  Drain();
-}
-
-void PosixSerialPort::Drain() {
-  OutputQueue& waiting = queue();
-  if (Held()) {
-    return;
-  }
-  while (fd_ >= 0 && !waiting.Empty()) {
-    const std::string_view front = waiting.Front();
-    const ssize_t written = ::write(fd_, front.data(), front.size());
+std::size_t PosixSerialPort::HandOver(std::string_view bytes) {
+  std::size_t taken = 0;
+  while (taken < bytes.size()) {
+    const ssize_t written = ::write(fd_, bytes.data() + taken, bytes.size() - taken);
     if (written >= 0) {
-      waiting.Consume(static_cast<std::size_t>(written));
-    } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
-      return;
-    } else if (errno != EINTR) {
-      throw Failure(Kind::kLineFailed, SystemReason(errno));
+      taken += static_cast<std::size_t>(written);
+      continue;
+    }
+    const int error = errno;
+    if (error == EAGAIN || error == EWOULDBLOCK) {
+      break;
+    }
+    if (error != EINTR) {
+      throw Failure(Kind::kLineFailed, SystemReason(error));
     }
   }
+  return taken;
 }
 
-// Writes what is queued as the line takes it, then lets the driver send
-// what it holds.
-void PosixSerialPort::Flush(Clock::time_point deadline) {
-  while (Drain(), !queue().Empty()) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    if (left.count() <= 0) {
-      throw Unsent();
-    }
-    pollfd watch{fd_, POLLOUT, 0};
-    ::poll(&watch, 1, static_cast<int>(left.count()));
-  }
+std::size_t PosixSerialPort::InDriver() {
   int unsent = 0;
-  while (::ioctl(fd_, TIOCOUTQ, &unsent) == 0 && unsent > 0 && Clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  if (::ioctl(fd_, TIOCOUTQ, &unsent) != 0) {
+    const int error = errno;
+    throw Failure(Kind::kLineFailed, SystemReason(error));
+  }
+  return unsent > 0 ? static_cast<std::size_t>(unsent) : 0;
+}
+
+void PosixSerialPort::AwaitRoom(Clock::time_point deadline) {
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+  pollfd watch{fd_, POLLOUT, 0};
+  if (::poll(&watch, 1, static_cast<int>(left.count() > 0 ? left.count() : 0)) < 0 &&
+      errno != EINTR) {
+    const int error = errno;
+    throw Failure(Kind::kLineFailed, SystemReason(error));
   }
 }
 
-std::string PosixSerialPort::Advice(const SerialError& error) const {
-  switch (error.kind()) {
-    case Kind::kMissing:
-      return MissingPortAdvice(
-          ListSerialPorts(),
-          "installa il pacchetto brenvale, la cui regola udev chiama /dev/COM4 un Arduino Uno, "
-          "oppure aggiungi la regola della guida con gli id USB della scheda; poi scollega e "
-          "ricollega la scheda");
-    case Kind::kBusy:
-      return BusyPortAdvice(ProgramsUsing(device()));
-    case Kind::kAccessDenied:
-      if (const std::string group = OwningGroup(device()); !group.empty()) {
-        return AccessDeniedAdvice(group, UserName());
-      }
-      return {};
-    default:
-      return {};
+void PosixSerialPort::Discard() noexcept {
+  if (fd_ >= 0) {
+    ::tcflush(fd_, TCOFLUSH);
   }
 }
 
@@ -178,6 +162,34 @@ void PosixSerialPort::Release() noexcept {
   }
   ::close(fd_);
   fd_ = -1;
+}
+
+std::vector<SerialPortInfo> PosixSerialPort::ListPorts() const { return ListSerialPorts(); }
+
+// An Uno becomes COM4 through the package's udev rule; any other board
+// through a rule of its own, with its ids, in a file of its own so that it
+// does not hide the package's.
+std::string PosixSerialPort::HowToMakeCom4(const SerialPortInfo* board) const {
+  if (board == nullptr || !board->usb) {
+    return "installa il pacchetto brenvale, la cui regola udev chiama /dev/COM4 un Arduino Uno, "
+           "oppure aggiungi la regola della guida con gli id USB della scheda; poi scollega e "
+           "ricollega la scheda";
+  }
+  if (IsArduinoUno(*board->usb)) {
+    return "installa il pacchetto brenvale, la cui regola udev la chiama /dev/COM4; poi scollega "
+           "e ricollega la scheda";
+  }
+  return "scrivi, come amministratore, nel file /etc/udev/rules.d/70-brenvale-scheda.rules la "
+         "riga\n    " +
+         UdevRuleLine(*board->usb) +
+         "\npoi esegui sudo udevadm control --reload, scollega e ricollega la scheda";
+}
+
+std::vector<std::string> PosixSerialPort::Holders() const { return ProgramsUsing(device()); }
+
+std::string PosixSerialPort::AccessAdvice() const {
+  const std::string group = OwningGroup(device());
+  return group.empty() ? std::string() : AccessDeniedAdvice(group, UserName());
 }
 
 }  // namespace brenvale

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "system_serial_port.h"
 
@@ -22,16 +23,21 @@ class PosixSerialPort : public SystemSerialPort {
   PosixSerialPort& operator=(const PosixSerialPort&) = delete;
 
   bool IsOpen() const override { return fd_ >= 0; }
-  void Write(std::string_view bytes) override;
-  void Drain() override;
   std::intptr_t DrainHandle() const override { return fd_; }
 
  private:
   std::string DeviceName(int port) const override { return pathForPort_(port); }
   void Acquire(const LineSettings& settings) override;
-  void Flush(Clock::time_point deadline) override;
+  std::size_t HandOver(std::string_view bytes) override;
+  std::size_t InDriver() override;
+  void AwaitRoom(Clock::time_point deadline) override;
+  void Discard() noexcept override;
   void Release() noexcept override;
-  std::string Advice(const SerialError& error) const override;
+
+  std::vector<SerialPortInfo> ListPorts() const override;
+  std::string HowToMakeCom4(const SerialPortInfo* board) const override;
+  std::vector<std::string> Holders() const override;
+  std::string AccessAdvice() const override;
 
   void OpenDevice(const std::string& path);
   void TakeExclusiveUse();

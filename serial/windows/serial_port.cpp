@@ -1,20 +1,15 @@
 #include "serial_port.h"
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
-#include <thread>
 
-#include "mscomm.h"
 #include "port_listing.h"
 
 namespace brenvale {
 namespace {
 
 using Kind = SerialError::Kind;
-
-// Large enough to keep the line busy, small enough to give the window back
-// between pieces of a very long entry.
-constexpr std::size_t kWriteChunk = 4096;
 
 std::string ToUtf8(const std::wstring& text) {
   if (text.empty()) {
@@ -135,20 +130,19 @@ std::unique_ptr<SerialBackend> MakeSystemSerialBackend() {
 }
 
 Win32SerialPort::Win32SerialPort(std::chrono::milliseconds startupHold)
-    : SystemSerialPort(startupHold) {
-  written_.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-}
+    : SystemSerialPort(startupHold) {}
 
-Win32SerialPort::~Win32SerialPort() {
-  Win32SerialPort::Release();
-  CloseHandle(written_.hEvent);
-}
+Win32SerialPort::~Win32SerialPort() { Win32SerialPort::Release(); }
 
 std::string Win32SerialPort::DeviceName(int port) const {
   return "\\\\.\\COM" + std::to_string(port);
 }
 
 void Win32SerialPort::Acquire(const LineSettings& settings) {
+  written_.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  if (written_.hEvent == nullptr) {
+    throw Failure(Kind::kOpenFailed, GetLastError());
+  }
   OpenDevice();
   ApplySettings(settings);
 }
@@ -193,54 +187,37 @@ void Win32SerialPort::ApplySettings(const LineSettings& settings) {
   }
 }
 
-void Win32SerialPort::Write(std::string_view bytes) {
-  if (!IsOpen()) {
-    throw Failure(Kind::kNotOpen, "");
+// The whole of what it is given, as one write, once the write before has
+// ended.
+std::size_t Win32SerialPort::HandOver(std::string_view bytes) {
+  if (writing_ && !FinishWrite()) {
+    return 0;
   }
-  queue().Append(bytes);
-  if (!writing_ && !Held()) {
-    StartWrite();
-  }
+  inFlight_.assign(bytes);
+  StartWrite();
+  return bytes.size();
 }
 
-void Win32SerialPort::Drain() {
-  if (Held()) {
-    return;
-  }
-  if (!writing_ || FinishWrite(false, 0)) {
-    StartWrite();
-  }
-}
-
-// Starts writing the oldest bytes; a write the system completes at once is
-// followed by the next, until one is left under way or nothing is queued.
 void Win32SerialPort::StartWrite() {
-  while (!queue().Empty()) {
-    const std::string_view front = queue().Front();
-    inFlight_.assign(front.substr(0, kWriteChunk));
-    ResetEvent(written_.hEvent);
-    written_.Offset = written_.OffsetHigh = 0;
-    writing_ = true;
-    if (!WriteFile(handle_, inFlight_.data(), static_cast<DWORD>(inFlight_.size()), nullptr,
-                   &written_)) {
-      const DWORD error = GetLastError();
-      if (error == ERROR_IO_PENDING) {
-        return;
-      }
-      writing_ = false;
-      throw Failure(Kind::kLineFailed, error);
-    }
-    if (!FinishWrite(false, 0)) {
+  ResetEvent(written_.hEvent);
+  written_.Offset = written_.OffsetHigh = 0;
+  writing_ = true;
+  if (!WriteFile(handle_, inFlight_.data(), static_cast<DWORD>(inFlight_.size()), nullptr,
+                 &written_)) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_IO_PENDING) {
       return;
     }
+    writing_ = false;
+    throw Failure(Kind::kLineFailed, error);
   }
+  FinishWrite();
 }
 
-// Collects the result of the write under way; false while it goes on.
-bool Win32SerialPort::FinishWrite(bool wait, DWORD timeoutMs) {
-  if (wait && WaitForSingleObject(written_.hEvent, timeoutMs) != WAIT_OBJECT_0) {
-    return false;
-  }
+// Collects the result of the write under way; false while it goes on. What
+// a write leaves unwritten goes on in another. Once all is written the event
+// is cleared, so that it is signalled only while a result waits.
+bool Win32SerialPort::FinishWrite() {
   DWORD done = 0;
   if (!GetOverlappedResult(handle_, &written_, &done, FALSE)) {
     const DWORD error = GetLastError();
@@ -251,61 +228,71 @@ bool Win32SerialPort::FinishWrite(bool wait, DWORD timeoutMs) {
     throw Failure(Kind::kLineFailed, error);
   }
   writing_ = false;
-  queue().Consume(done);
-  return true;
+  if (done == 0 && !inFlight_.empty()) {
+    throw Failure(Kind::kLineFailed, ERROR_WRITE_FAULT);
+  }
+  inFlight_.erase(0, done);
+  if (!inFlight_.empty()) {
+    StartWrite();
+  } else {
+    ResetEvent(written_.hEvent);
+  }
+  return !writing_;
 }
 
-// Keeps one write under way until the queue is empty, then lets the driver
-// send what it holds.
-void Win32SerialPort::Flush(Clock::time_point deadline) {
-  const auto left = [&] {
-    const auto ms =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    return static_cast<DWORD>(ms > 0 ? ms : 0);
-  };
-  while (!queue().Empty()) {
-    if (!writing_) {
-      StartWrite();
-    } else if (FinishWrite(true, left())) {
-      StartWrite();
-    } else if (left() == 0) {
-      throw Unsent();
-    }
+// What the driver's queue holds, and at least the write under way. Where
+// the driver does not say, the write alone.
+std::size_t Win32SerialPort::InDriver() {
+  if (writing_) {
+    FinishWrite();
   }
   COMSTAT status{};
   DWORD errors = 0;
-  while (ClearCommError(handle_, &errors, &status) && status.cbOutQue > 0 && left() > 0) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  const std::size_t queued = ClearCommError(handle_, &errors, &status) ? status.cbOutQue : 0;
+  return std::max(queued, writing_ ? inFlight_.size() : std::size_t{0});
+}
+
+void Win32SerialPort::AwaitRoom(Clock::time_point deadline) {
+  if (!writing_) {
+    return;
+  }
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  if (WaitForSingleObject(written_.hEvent, static_cast<DWORD>(left > 0 ? left : 0)) ==
+      WAIT_OBJECT_0) {
+    FinishWrite();
+  }
+}
+
+void Win32SerialPort::Discard() noexcept {
+  if (IsOpen()) {
+    PurgeComm(handle_, PURGE_TXABORT | PURGE_TXCLEAR);
   }
 }
 
 void Win32SerialPort::Release() noexcept {
-  if (!IsOpen()) {
-    return;
+  if (IsOpen()) {
+    if (writing_) {
+      CancelIoEx(handle_, &written_);
+      DWORD done = 0;
+      GetOverlappedResult(handle_, &written_, &done, TRUE);
+      writing_ = false;
+    }
+    SetCommState(handle_, &original_);
+    CloseHandle(handle_);
+    handle_ = INVALID_HANDLE_VALUE;
   }
-  if (writing_) {
-    CancelIoEx(handle_, &written_);
-    DWORD done = 0;
-    GetOverlappedResult(handle_, &written_, &done, TRUE);
-    writing_ = false;
+  if (written_.hEvent != nullptr) {
+    CloseHandle(written_.hEvent);
+    written_.hEvent = nullptr;
   }
-  SetCommState(handle_, &original_);
-  CloseHandle(handle_);
-  handle_ = INVALID_HANDLE_VALUE;
+  inFlight_.clear();
 }
 
-std::string Win32SerialPort::Advice(const SerialError& error) const {
-  switch (error.kind()) {
-    case Kind::kMissing:
-      return MissingPortAdvice(ListSerialPorts(),
-                               "apri Gestione dispositivi, Porte (COM e LPT), {}, Proprietà, "
-                               "Impostazioni della porta, Avanzate, e scegli COM4 come Numero "
-                               "porta COM");
-    case Kind::kBusy:
-      return BusyPortAdvice({});  // Windows does not say which program holds a port
-    default:
-      return {};
-  }
+std::vector<SerialPortInfo> Win32SerialPort::ListPorts() const { return ListSerialPorts(); }
+
+std::string Win32SerialPort::HowToMakeCom4(const SerialPortInfo*) const {
+  return "apri Gestione dispositivi, Porte (COM e LPT), {}, Proprietà, Impostazioni della porta, "
+         "Avanzate, e scegli COM4 come Numero porta COM";
 }
 
 SerialError Win32SerialPort::Failure(Kind kind, DWORD error) const {

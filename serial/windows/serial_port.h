@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "system_serial_port.h"
 #include "windows_api.h"
@@ -8,7 +9,8 @@
 namespace brenvale {
 
 // A serial port through the Win32 comm API, opened exclusively and written
-// with overlapped I/O, so that no write ever waits for the device.
+// with overlapped I/O, so that no write ever waits for the device. Each
+// command goes to the driver in one write.
 class Win32SerialPort : public SystemSerialPort {
  public:
   explicit Win32SerialPort(std::chrono::milliseconds startupHold = kBoardStartupHold);
@@ -17,9 +19,7 @@ class Win32SerialPort : public SystemSerialPort {
   Win32SerialPort& operator=(const Win32SerialPort&) = delete;
 
   bool IsOpen() const override { return handle_ != INVALID_HANDLE_VALUE; }
-  void Write(std::string_view bytes) override;
-  void Drain() override;
-  // Signalled when the write in flight completes.
+  // Signalled once the write under way has ended, until its end is taken in.
   std::intptr_t DrainHandle() const override {
     return reinterpret_cast<std::intptr_t>(written_.hEvent);
   }
@@ -27,14 +27,21 @@ class Win32SerialPort : public SystemSerialPort {
  private:
   std::string DeviceName(int port) const override;
   void Acquire(const LineSettings& settings) override;
-  void Flush(Clock::time_point deadline) override;
+  std::size_t HandOver(std::string_view bytes) override;
+  std::size_t InDriver() override;
+  void AwaitRoom(Clock::time_point deadline) override;
+  void Discard() noexcept override;
   void Release() noexcept override;
-  std::string Advice(const SerialError& error) const override;
+
+  std::vector<SerialPortInfo> ListPorts() const override;
+  std::string HowToMakeCom4(const SerialPortInfo* board) const override;
+  std::vector<std::string> Holders() const override { return {}; }
+  std::string AccessAdvice() const override { return {}; }
 
   void OpenDevice();
   void ApplySettings(const LineSettings& settings);
   void StartWrite();
-  bool FinishWrite(bool wait, DWORD timeoutMs);
+  bool FinishWrite();
   SerialError Failure(SerialError::Kind kind, DWORD error) const;
   using SystemSerialPort::Failure;
 

@@ -19,19 +19,25 @@ TEST(Form1HandlersTest, EachEventRunsItsCommand) {
   int closed = 0;
   Form1Handlers form1(text1, mscomm1, messages, [&] { ++closed; });
 
-  form1.Form_Load();
+  // Each handler's output ends as one command when it returns, as the forms
+  // runtime has it.
+  const auto run = [&](void (Form1Handlers::*handler)()) {
+    (form1.*handler)();
+    mscomm1.EndCommand();
+  };
+  run(&Form1Handlers::Form_Load);
   text1.text = u"42";
-  form1.Command1_Click();
-  form1.Command2_Click();
+  run(&Form1Handlers::Command1_Click);
+  run(&Form1Handlers::Command2_Click);
   text1.text = u"";
-  form1.Command1_Click();
-  EXPECT_EQ(log, (std::vector<std::string>{"open COM4 9600", "4", "2", "0"}));
+  run(&Form1Handlers::Command1_Click);
+  EXPECT_EQ(log, (std::vector<std::string>{"open COM4 9600", "42", "0"}));
   EXPECT_EQ(messages.shown.size(), 1u);
   EXPECT_EQ(closed, 0);
 
-  form1.Command3_Click();
+  run(&Form1Handlers::Command3_Click);
   EXPECT_EQ(closed, 1);
-  EXPECT_EQ(log.size(), 4u);
+  EXPECT_EQ(log.size(), 3u);
 }
 
 }  // namespace

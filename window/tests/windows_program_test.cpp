@@ -9,10 +9,12 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "child_process.h"
 #include "messages.h"
 #include "pseudo_terminal.h"
+#include "system_serial_port.h"
 
 namespace brenvale {
 namespace {
@@ -119,6 +121,29 @@ TEST_F(WindowsProgramTest, OpensTheLineSendsRefusesResetsAndExits) {
   EXPECT_EQ(board.ReadUntilQuiet(200ms), "");
 }
 
+// Two clicks while the board starts, and a message box that is open when
+// its start is over: the line goes on under the box, and the board reads
+// two entries, as the pause between them ends the first.
+TEST_F(WindowsProgramTest, TwoEntriesInTheBoardsStartLeaveApartWhileAMessageBoxIsOpen) {
+  MapCom4(board.SlavePath());
+  auto brenvale = Start();
+  ASSERT_EQ(Driver("wait-window 30").status, 0);
+  Driver("set-text 128");
+  Driver("click Command1 Command2");  // "Invia", then at once "Azzera"
+  Driver("set-text ''");
+  Driver("click Command1");  // the box for an empty entry, answered only later
+
+  const std::vector<testing::Burst> entries = board.ReadBursts(4, 5000ms, 20ms);
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].bytes, "128");
+  EXPECT_EQ(entries[1].bytes, "0");
+  // Less what the pseudo-terminal may be late in passing bytes on.
+  EXPECT_GE(entries[1].first - entries[0].last, kEntryGap - 10ms);
+  EXPECT_EQ(AnswerBox(), "Brenvale\n" + Utf8(kEmptyTextMessage) + "\nno icon\nOK only");
+  Driver("click Command3");
+  EXPECT_EQ(brenvale.Exit(15s), 0);
+}
+
 TEST_F(WindowsProgramTest, TheKeyboardMovesTheFocusAndPressesButtons) {
   MapCom4(board.SlavePath());
   auto brenvale = Start();
@@ -174,6 +199,8 @@ TEST_F(WindowsProgramTest, WithoutCom4TheReportNamesThePortsThereAreAndNoWindowO
   MapPort(3, board.SlavePath());
   Shell("wineserver --persistent >/dev/null 2>&1 &");
   auto brenvale = Start();
+  // The program's only window: on the taskbar and in front, not hidden behind others.
+  EXPECT_EQ(Driver("box-stands-alone 15").status, 0);
   const std::string box = AnswerBox();
   MapPort(3, "");
   EXPECT_EQ(box.rfind("Brenvale\nSi è verificato un errore e il programma verrà chiuso.\\n\\n"

@@ -146,7 +146,7 @@ QWidget* Form1Window::MakeControl(const ControlLayout& layout) {
 void Form1Window::WireEvents() {
   const auto wire = [this](std::string_view name, void (Form1Handlers::*handler)()) {
     connect(static_cast<QPushButton*>(Control(name)), &QPushButton::clicked, this,
-            [this, handler] { RunHandler([this, handler] { (handlers_.*handler)(); }); });
+            [this, handler] { RunHandler(mscomm1_, [this, handler] { (handlers_.*handler)(); }); });
   };
   wire("Command1", &Form1Handlers::Command1_Click);
   wire("Command2", &Form1Handlers::Command2_Click);
@@ -177,7 +177,7 @@ void Form1Window::SetTabOrder() {
 }
 
 bool Form1Window::Load() {
-  if (!RunHandler([this] { handlers_.Form_Load(); })) {
+  if (!RunHandler(mscomm1_, [this] { handlers_.Form_Load(); })) {
     return false;
   }
   WatchOutputQueue();
@@ -185,17 +185,19 @@ bool Form1Window::Load() {
 }
 
 // Bytes the line did not take at once go out from the event loop: once the
-// board has had its time to start, then as the line becomes writable. The
-// window never waits for the line.
+// board has had its time to start and the pause after the last command is
+// over, then as the line becomes writable. The window never waits for the
+// line, and message boxes run this loop too.
 void Form1Window::WatchOutputQueue() {
   outputReady_ = new QSocketNotifier(static_cast<qintptr>(mscomm1_.DrainHandle()),
                                      QSocketNotifier::Write, this);
   outputReady_->setEnabled(false);
   holdOver_ = new QTimer(this);
   holdOver_->setSingleShot(true);
+  holdOver_->setTimerType(Qt::PreciseTimer);
   const auto drain = [this] {
     outputReady_->setEnabled(false);
-    if (RunHandler([this] { mscomm1_.DrainOutput(); })) {
+    if (RunHandler(mscomm1_, [this] { mscomm1_.DrainOutput(); })) {
       ScheduleDrain();
     }
   };

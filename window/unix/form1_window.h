@@ -42,7 +42,7 @@ class Form1Window : public QWidget, private TextSource {
   std::map<std::string_view, QWidget*> controls_;
   QLineEdit* text1_ = nullptr;
   QSocketNotifier* outputReady_ = nullptr;
-  QTimer* holdOver_ = nullptr;  // the board's start-up time after the open
+  QTimer* holdOver_ = nullptr;  // the board's start after the open, or a pause between commands
 };
 
 }  // namespace brenvale

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 #include <utility>
 
 #include "control_ids.h"
+#include "serial_port.h"
 
 namespace brenvale {
 namespace {
@@ -15,6 +17,18 @@ constexpr DWORD kFrameStyle =
 COLORREF ToColorRef(Rgb rgb) { return RGB(rgb.red, rgb.green, rgb.blue); }
 
 int Scale(int twips, UINT dpi) { return MulDiv(twips, static_cast<int>(dpi), 1440); }
+
+// While bytes wait for the line, a timer looks at it this often, also when
+// a message box's own loop runs instead of the window's; the window's loop
+// itself waits for the line's own events.
+constexpr UINT_PTR kLineTimer = 1;
+constexpr UINT kLineLookMs = 10;
+
+// A step of making the window that the system refused, with its reason.
+[[noreturn]] void Refused(const char* what) {
+  throw std::runtime_error(std::string(what) +
+                           "\nMotivo indicato dal sistema: " + SystemMessage(GetLastError()));
+}
 
 // The window class and the style of each kind of control.
 const wchar_t* ClassOf(ControlKind kind) {
@@ -59,11 +73,16 @@ Form1Window::Form1Window(HINSTANCE instance, std::unique_ptr<SerialBackend> seri
   windowClass.hIcon = LoadIconW(instance, L"BRENVALE");
   windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   windowClass.lpszClassName = kForm1WindowClass;
-  RegisterClassExW(&windowClass);
+  if (RegisterClassExW(&windowClass) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
+    Refused("Impossibile registrare la classe della finestra.");
+  }
 
   hwnd_ = CreateWindowExW(0, kForm1WindowClass, Wide(form.caption).c_str(), kFrameStyle,
                           CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr,
                           nullptr, instance, this);
+  if (hwnd_ == nullptr) {
+    Refused("Impossibile creare la finestra.");
+  }
   dpi_ = GetDpiForWindow(hwnd_);
   CreateControls();
   MakeFonts(dpi_);
@@ -118,6 +137,9 @@ void Form1Window::CreateControls() {
         Wide(layout->caption).c_str(), StyleOf(*layout), 0, 0, 0, 0, hwnd_,
         reinterpret_cast<HMENU>(static_cast<INT_PTR>(Form1ControlId(layout->name))), instance,
         nullptr);
+    if (control == nullptr) {
+      Refused("Impossibile creare i controlli della finestra.");
+    }
     controls_[layout->name] = control;
     layouts_[control] = layout;
     if (layout->background) {
@@ -165,7 +187,11 @@ void Form1Window::FitWindow(UINT dpi) {
 }
 
 bool Form1Window::Load() {
-  return RunHandler([this] { handlers_.Form_Load(); });
+  if (!RunHandler(mscomm1_, [this] { handlers_.Form_Load(); })) {
+    return false;
+  }
+  mscomm1_.SetPendingOutputListener([this] { SetTimer(hwnd_, kLineTimer, kLineLookMs, nullptr); });
+  return true;
 }
 
 void Form1Window::Show(int showCommand) {
@@ -225,6 +251,17 @@ LRESULT Form1Window::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         return DefWindowProcW(hwnd_, message, wParam, lParam);
       }
       return 0;
+    case WM_TIMER:
+      // Message boxes run loops of their own, which dispatch this too: the
+      // line goes on while one is open.
+      if (wParam == kLineTimer) {
+        RunHandler(mscomm1_, [this] { mscomm1_.DrainOutput(); });
+        if (!mscomm1_.PortOpen() || !mscomm1_.HasPendingOutput()) {
+          KillTimer(hwnd_, kLineTimer);
+        }
+        return 0;
+      }
+      return DefWindowProcW(hwnd_, message, wParam, lParam);
     case WM_DESTROY:
       SetMessageOwner(nullptr);  // later boxes stand on their own
       PostQuitMessage(0);
@@ -239,11 +276,11 @@ void Form1Window::OnCommand(int id, int code) {
     return;
   }
   if (id == Form1ControlId("Command1")) {
-    RunHandler([this] { handlers_.Command1_Click(); });
+    RunHandler(mscomm1_, [this] { handlers_.Command1_Click(); });
   } else if (id == Form1ControlId("Command2")) {
-    RunHandler([this] { handlers_.Command2_Click(); });
+    RunHandler(mscomm1_, [this] { handlers_.Command2_Click(); });
   } else if (id == Form1ControlId("Command3")) {
-    RunHandler([this] { handlers_.Command3_Click(); });
+    RunHandler(mscomm1_, [this] { handlers_.Command3_Click(); });
   }
 }
 
@@ -290,21 +327,30 @@ void Form1Window::DrawButton(const DRAWITEMSTRUCT& item) {
   }
 }
 
-// Waits for a message or, while bytes wait for the line, for the write under
-// way to end, or for the end of the board's start-up time after the open, so
-// the window never waits on the device.
-int Form1Window::RunMessageLoop() {
+// Waits until a message comes, and meanwhile keeps the line going: for the
+// write under way to end, and for the board's start and the pauses between
+// commands to be over. So the window never waits on the device.
+void Form1Window::WaitForMessage() {
   for (;;) {
     const bool pending = mscomm1_.PortOpen() && mscomm1_.HasPendingOutput();
     const auto held = pending ? mscomm1_.OutputHeldFor().count() : 0;
-    const bool draining = pending && held == 0;
     const auto written = reinterpret_cast<HANDLE>(mscomm1_.DrainHandle());
-    const DWORD woke = MsgWaitForMultipleObjectsEx(draining ? 1 : 0, &written,
-                                                   held > 0 ? static_cast<DWORD>(held) : INFINITE,
-                                                   QS_ALLINPUT, MWMO_INPUTAVAILABLE);
-    if ((draining && woke == WAIT_OBJECT_0) || (held > 0 && woke == WAIT_TIMEOUT)) {
-      RunHandler([this] { mscomm1_.DrainOutput(); });
+    const DWORD woke = MsgWaitForMultipleObjectsEx(
+        pending ? 1 : 0, &written,
+        held > 0 ? static_cast<DWORD>(held) : (pending ? kLineLookMs : INFINITE), QS_ALLINPUT,
+        MWMO_INPUTAVAILABLE);
+    if (woke != WAIT_TIMEOUT && !(pending && woke == WAIT_OBJECT_0)) {
+      return;  // a message
     }
+    if (!RunHandler(mscomm1_, [this] { mscomm1_.DrainOutput(); })) {
+      return;
+    }
+  }
+}
+
+int Form1Window::RunMessageLoop() {
+  for (;;) {
+    WaitForMessage();
     MSG message{};
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
       if (message.message == WM_QUIT) {

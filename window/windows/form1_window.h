@@ -18,6 +18,7 @@ namespace brenvale {
 // component; the handlers decide what events do.
 class Form1Window : private TextSource {
  public:
+  // Throws std::runtime_error when the system will not make the window.
   explicit Form1Window(HINSTANCE instance,
                        std::unique_ptr<SerialBackend> serialPorts = MakeSystemSerialBackend());
   ~Form1Window() override;
@@ -47,6 +48,7 @@ class Form1Window : private TextSource {
   LRESULT ColorStatic(HDC dc, HWND control);
   void DrawButton(const DRAWITEMSTRUCT& item);
   void OnCommand(int id, int code);
+  void WaitForMessage();
   std::u16string Text() const override;
 
   MSComm mscomm1_;

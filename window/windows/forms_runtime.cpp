@@ -8,8 +8,13 @@ namespace {
 
 HWND g_owner = nullptr;
 
+// Modal to the window while it is shown. Before it shows, or once it is
+// gone, the box is the program's only window: a top-level one, with its own
+// button on the taskbar, brought to the foreground.
 void ShowBox(const std::wstring& text, UINT icon) {
-  MessageBoxW(g_owner, text.c_str(), Wide(kAppTitle).c_str(), MB_OK | MB_APPLMODAL | icon);
+  const bool owned = g_owner != nullptr && IsWindowVisible(g_owner);
+  MessageBoxW(owned ? g_owner : nullptr, text.c_str(), Wide(kAppTitle).c_str(),
+              MB_OK | icon | (owned ? MB_APPLMODAL : MB_TASKMODAL | MB_SETFOREGROUND));
 }
 
 }  // namespace

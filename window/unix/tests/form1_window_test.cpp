@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <thread>
+#include <vector>
 
 #include "message_box_watcher.h"
 #include "messages.h"
@@ -51,6 +53,16 @@ class Form1WindowTest : public ::testing::Test {
   }
   std::vector<testing::ShownBox> ClickAndAnswer(std::string_view button) {
     return AnswerMessageBoxes([&] { Button(button)->click(); });
+  }
+  // What reaches the board while the window's event loop runs.
+  std::string Received(std::size_t count, std::chrono::milliseconds wait) {
+    std::string received;
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    while (received.size() < count && std::chrono::steady_clock::now() < deadline) {
+      received += board.Read(count - received.size(), std::chrono::milliseconds(5));
+      QApplication::processEvents();
+    }
+    return received;
   }
 
   testing::PseudoTerminal board;
@@ -220,17 +232,40 @@ TEST_F(Form1WindowTest, AnEntrySentAsTheWindowOpensGoesOutOnceTheBoardHasStarted
   EXPECT_TRUE(ClickAndAnswer("Command1").empty());
   EXPECT_TRUE(window->SerialComponent().HasPendingOutput());
 
-  std::string received;
-  const auto deadline = opened + std::chrono::seconds(5);
-  while (received.size() < 3 && std::chrono::steady_clock::now() < deadline) {
-    received += board.Read(3 - received.size(), std::chrono::milliseconds(5));
-    QApplication::processEvents();  // the window keeps answering meanwhile
-  }
-  EXPECT_EQ(received, "128");
+  EXPECT_EQ(Received(3, std::chrono::seconds(5)), "128");  // the window answers meanwhile
   EXPECT_GE(std::chrono::steady_clock::now() - opened, hold);
 
-  Button("Command2")->click();  // later commands go out at once
-  EXPECT_EQ(board.Read(1, std::chrono::milliseconds(500)), "0");
+  Button("Command2")->click();  // later commands go out after a pause of the line
+  EXPECT_EQ(Received(1, std::chrono::milliseconds(500)), "0");
+}
+
+// Enter held on a focused button repeats about 30 times a second, faster
+// than the line takes entries with their pauses: each still goes out whole
+// and apart from the next, and closing the window delivers them all.
+TEST_F(Form1WindowTest, EnterHeldOnAButtonSendsEachEntryApartAndClosingDeliversAll) {
+  StartWindow();
+  Text1()->setText("7");
+  Button("Command1")->setFocus();
+  constexpr int kRepeats = 30;
+  std::vector<testing::Burst> entries;
+  std::thread reader([&] {
+    entries = board.ReadBursts(kRepeats, std::chrono::seconds(20), std::chrono::milliseconds(20));
+  });
+  for (int repeat = 0; repeat < kRepeats; ++repeat) {
+    QTest::keyEvent(QTest::Press, Button("Command1"), Qt::Key_Return, Qt::NoModifier, -1);
+    QTest::qWait(33);
+  }
+  EXPECT_TRUE(window->SerialComponent().HasPendingOutput()) << "the line kept up";
+  Button("Command3")->click();
+  EXPECT_EQ(ReleaseSerialLine(window->SerialComponent(), 0), 0);
+  reader.join();
+  ASSERT_EQ(entries.size(), static_cast<std::size_t>(kRepeats));
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    EXPECT_EQ(entries[i].bytes, "7");
+    if (i > 0) {
+      EXPECT_GE(entries[i].first - entries[i - 1].last, std::chrono::milliseconds(40));
+    }
+  }
 }
 
 TEST_F(Form1WindowTest, ExitAndTheFrameCloseTheWindowWithoutAQuestion) {

@@ -3,9 +3,11 @@
 //   form1_driver wait-window SECONDS     Form1 is shown (exit 0) or not (1)
 //   form1_driver wait-gone SECONDS       Form1 is gone (exit 0) or still shown (1)
 //   form1_driver set-text TEXT [ZEROS]   puts ZEROS leading zeros and TEXT in Text1
-//   form1_driver click NAME              clicks the button NAME
+//   form1_driver click NAME...           clicks the buttons NAME..., one after the other
 //   form1_driver answer-box SECONDS      prints a message box's caption, text,
 //                                        icon and buttons, a line each, and presses OK
+//   form1_driver box-stands-alone SECS   a message box is shown as a window of its own, with
+//                                        no owner, in the foreground (0), or not (1)
 //   form1_driver responsive              Form1 answers within a second (0) or not (1)
 //   form1_driver close                   closes Form1 through its frame
 //   form1_driver key KEY                 presses KEY (return, space, tab, escape) in
@@ -136,6 +138,13 @@ int main(int argc, char* argv[]) {
   if (command == "answer-box") {
     return AnswerBox(std::atof(argument));
   }
+  if (command == "box-stands-alone") {
+    HWND box = WaitFor(MessageBoxWindow, std::atof(argument));
+    const bool alone = box != nullptr && GetWindow(box, GW_OWNER) == nullptr &&
+                       (GetWindowLongPtrW(box, GWL_EXSTYLE) & WS_EX_TOOLWINDOW) == 0;
+    return alone && WaitFor([box] { return GetForegroundWindow() == box ? box : nullptr; }, 5) ? 0
+                                                                                               : 1;
+  }
   if (Form1() == nullptr) {
     std::fprintf(stderr, "Form1 is not shown\n");
     return 2;
@@ -153,7 +162,11 @@ int main(int argc, char* argv[]) {
                : 1;
   }
   if (command == "click") {
-    return PostMessageW(Control(argument), BM_CLICK, 0, 0) ? 0 : 1;
+    bool posted = argc > 2;
+    for (int i = 2; i < argc; ++i) {
+      posted = PostMessageW(Control(argv[i]), BM_CLICK, 0, 0) && posted;
+    }
+    return posted ? 0 : 1;
   }
   if (command == "responsive") {
     DWORD_PTR result = 0;

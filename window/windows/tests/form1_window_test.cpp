@@ -173,7 +173,7 @@ TEST_F(Win32Form1Test, KeysShiftTabEnterSpaceAndEscapeWorkAsInADialog) {
   key(WM_KEYUP, VK_SPACE);
   key(WM_KEYDOWN, VK_ESCAPE);  // there is nothing to cancel
   EXPECT_TRUE(IsWindow(form1->Handle()));
-  EXPECT_EQ(line, (std::vector<std::string>{"open COM4 9600", "1", "2", "8", "0"}));
+  EXPECT_EQ(line, (std::vector<std::string>{"open COM4 9600", "128", "0"}));
 
   // A message box answers Enter, Space and Esc.
   SetWindowTextW(Control("Text1"), L"");
@@ -261,7 +261,7 @@ TEST_F(Win32Form1Test, ClicksRunTheCommandsAndTheOptionStaysSelected) {
   EXPECT_TRUE(Click("Command2").empty());
   EXPECT_TRUE(Click("Option1").empty());
   EXPECT_EQ(SendMessageW(Control("Option1"), BM_GETCHECK, 0, 0), BST_CHECKED);
-  EXPECT_EQ(line, (std::vector<std::string>{"open COM4 9600", "1", "2", "8", "0"}));
+  EXPECT_EQ(line, (std::vector<std::string>{"open COM4 9600", "128", "0"}));
   EXPECT_EQ(TextOf(Control("Text1")), L"128");
 }
 

@@ -1,0 +1,142 @@
+// The board ends an entry on a pause in the bytes, so two commands must
+// never touch on the line, whatever held them back, and one command's bytes
+// must never be split by a pause. Timed at the far end of a pseudo-terminal.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "serial_error.h"
+#include "serial_fixture.h"
+#include "system_serial_port.h"
+
+namespace brenvale {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::Burst;
+
+// A pause this long ends an entry for the board's sketch.
+constexpr auto kSketchGap = 20ms;
+// A pseudo-terminal passes bytes on from a kernel work queue, at times a few
+// milliseconds late: a pause seen at the far end may be that much shorter
+// than the one the line kept.
+constexpr auto kDeliveryJitter = 10ms;
+
+class EntryPausesTest : public testing::SerialFixture {
+ protected:
+  // What reaches the far end, as entries the sketch would read: read in a
+  // thread of its own while the test works the component.
+  void StartReading(std::size_t count, std::chrono::milliseconds stallFirst = 0ms) {
+    reader = std::thread([this, count, stallFirst] {
+      std::this_thread::sleep_for(stallFirst);
+      entries = board.ReadBursts(count, 20s, kSketchGap);
+    });
+  }
+
+  // Each entry's bytes; a long one as its length and its bytes' one value.
+  std::vector<std::string> Entries() {
+    reader.join();
+    std::vector<std::string> bytes;
+    for (const Burst& entry : entries) {
+      const bool uniform = entry.bytes.find_first_not_of(entry.bytes.front()) == std::string::npos;
+      bytes.push_back(entry.bytes.size() > 16 && uniform
+                          ? std::to_string(entry.bytes.size()) + " x " + entry.bytes.front()
+                          : entry.bytes);
+    }
+    return bytes;
+  }
+
+  void ExpectQuietBetweenEntries() {
+    for (std::size_t i = 1; i < entries.size(); ++i) {
+      EXPECT_GE(entries[i].first - entries[i - 1].last, kEntryGap - kDeliveryJitter)
+          << "before entry " << i;
+    }
+  }
+
+  std::thread reader;
+  std::vector<Burst> entries;
+};
+
+TEST_F(EntryPausesTest, CommandsHeldForTheBoardsStartLeaveApartAndEachInOnePiece) {
+  MSComm1 = MakeComponent(300ms);
+  OpenCom4(*MSComm1);
+  StartReading(4);
+  Send("128");
+  Send("0");
+  RunEventLoop(5s);
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"128", "0"}));
+  ExpectQuietBetweenEntries();
+}
+
+TEST_F(EntryPausesTest, CommandsQueuedBehindAStalledLineLeaveApartOnceItMovesAgain) {
+  OpenCom4(*MSComm1);
+  const std::string longEntry(30'000, '0');  // more than the pseudo-terminal holds
+  StartReading(longEntry.size() + 4, 500ms);
+  Send(longEntry);
+  Send("128");
+  Send("0");
+  ASSERT_TRUE(MSComm1->HasPendingOutput());
+  RunEventLoop(20s);
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"30000 x 0", "128", "0"}));
+  ExpectQuietBetweenEntries();
+}
+
+TEST_F(EntryPausesTest, ClosingDuringTheBoardsStartStillKeepsTheCommandsApart) {
+  MSComm1 = MakeComponent(300ms);
+  OpenCom4(*MSComm1);
+  StartReading(6);
+  Send("7");
+  Send("42");
+  Send("255");
+  MSComm1->SetPortOpen(false);
+  const auto closed = Clock::now();
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"7", "42", "255"}));
+  ExpectQuietBetweenEntries();
+  ASSERT_FALSE(entries.empty());
+  EXPECT_LE(entries.back().last, closed) << "closed before the last entry had left";
+}
+
+// Enter held on a focused button sends about 30 commands a second, more than
+// the line takes with its pauses: they wait, and closing still delivers all.
+TEST_F(EntryPausesTest, CommandsFasterThanTheLineWaitAndClosingDeliversThemAll) {
+  OpenCom4(*MSComm1);
+  constexpr int kPresses = 60;
+  StartReading(kPresses);
+  for (int press = 0; press < kPresses; ++press) {
+    Send(press % 2 == 0 ? "7" : "0");
+    MSComm1->DrainOutput();
+    std::this_thread::sleep_for(33ms);
+  }
+  EXPECT_TRUE(MSComm1->HasPendingOutput()) << "the line kept up: the test shows nothing";
+  MSComm1->SetPortOpen(false);
+  const std::vector<std::string> got = Entries();
+  ASSERT_EQ(got.size(), static_cast<std::size_t>(kPresses));
+  for (int press = 0; press < kPresses; ++press) {
+    EXPECT_EQ(got[static_cast<std::size_t>(press)], press % 2 == 0 ? "7" : "0") << press;
+  }
+  ExpectQuietBetweenEntries();
+}
+
+TEST_F(EntryPausesTest, TheLineKeepsItsSettingsUntilTheLastByteHasLeft) {
+  const termios before = board.SlaveSettings();
+  OpenCom4(*MSComm1);
+  const std::string longEntry(30'000, '5');
+  termios asTheLastByteCame{};
+  std::thread lastByte([&] {
+    EXPECT_EQ(board.Read(longEntry.size(), 10s).size(), longEntry.size());
+    asTheLastByteCame = board.SlaveSettings();
+  });
+  Send(longEntry);
+  MSComm1->SetPortOpen(false);
+  lastByte.join();
+  EXPECT_EQ(cfgetospeed(&asTheLastByteCame), B9600);
+  EXPECT_EQ(asTheLastByteCame.c_lflag & (ICANON | ECHO), 0u) << "restored under the last bytes";
+  const termios after = board.SlaveSettings();
+  EXPECT_EQ(cfgetospeed(&after), cfgetospeed(&before));
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+}
+
+}  // namespace
+}  // namespace brenvale
