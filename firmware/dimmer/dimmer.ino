@@ -1,7 +1,8 @@
 // Dimmer: the sketch for the Arduino Uno that Brenvale drives. It reads the
 // decimal digits that the program writes at 9600 baud, 8N1, and sets the PWM
-// duty of pin 9 to their value. The program writes an entry's digits back to
-// back and nothing else, so a pause in the bytes ends an entry.
+// duty of pin 9 to their value. Entries have no terminator: the program
+// writes an entry's digits back to back and keeps the line quiet for at
+// least 50 ms before the next, so a pause of 20 ms ends an entry.
 
 const uint8_t kPwmPin = 9;
 // At 9600 baud a byte takes about 1 ms; 20 ms of silence is the end of an entry.

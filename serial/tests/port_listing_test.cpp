@@ -5,6 +5,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
+
+#include "serial_error.h"
+#include "serial_port.h"
 
 namespace brenvale {
 namespace {
@@ -18,15 +22,31 @@ namespace fs = std::filesystem;
 class SysfsTree : public ::testing::Test {
  protected:
   SysfsTree() {
-    const fs::path usb = root / "devices/pci0000:00/0000:00:14.0/usb1/1-2";
-    Write(usb / "idVendor", "2341");
-    Write(usb / "idProduct", "0043");
-    Device(usb / "1-2:1.0", "usb", "ttyACM0");
+    PlugBoard("2341", "0043", "ttyACM0");
     Device(root / "devices/pnp0/00:04", "pnp", "ttyS0");
     Device(root / "devices/platform/serial8250", "platform", "ttyS1");
     fs::create_directories(root / "class/tty/tty0");
   }
   ~SysfsTree() override { fs::remove_all(root); }
+
+  void PlugBoard(const std::string& vendor, const std::string& product, const std::string& tty) {
+    const fs::path usb = root / "devices/pci0000:00/0000:00:14.0/usb1" / ("1-" + tty);
+    Write(usb / "idVendor", vendor);
+    Write(usb / "idProduct", product);
+    Device(usb / "1.0", "usb", tty);
+  }
+
+  // What the report of a COM4 that is not there says after the facts.
+  std::string AdviceWhenCom4IsMissing() {
+    PosixSerialPort port([](int) { return std::string("/nonexistent/COM4"); }, {}, root);
+    try {
+      port.Open(4, LineSettings{});
+    } catch (const SerialError& error) {
+      const std::string report = error.what();
+      return report.substr(report.find("\n\n") + 2);
+    }
+    return "opened";
+  }
 
   static void Write(const fs::path& file, const std::string& text) {
     fs::create_directories(file.parent_path());
@@ -61,6 +81,51 @@ TEST_F(SysfsTree, TheReportForAMissingCom4NamesTheArduinoAndHowToMakeItCom4) {
             "Porte seriali presenti: /dev/ttyACM0 (Arduino Uno, USB 2341:0043), /dev/ttyS0.\n"
             "La scheda Arduino è su /dev/ttyACM0: per farla diventare COM4 fai così con "
             "/dev/ttyACM0.");
+}
+
+// The package's udev rule makes an Uno COM4; another board needs a line of
+// its own, which the report gives with the board's ids.
+TEST_F(SysfsTree, TheReportSaysHowToMakeTheBoardCom4ForItsUsbIds) {
+  EXPECT_NE(AdviceWhenCom4IsMissing().find(
+                "La scheda Arduino è su /dev/ttyACM0: per farla diventare COM4 installa il "
+                "pacchetto brenvale, la cui regola udev la chiama /dev/COM4; poi scollega e "
+                "ricollega la scheda."),
+            std::string::npos);
+  fs::remove(root / "class/tty/ttyACM0");
+  PlugBoard("1a86", "7523", "ttyUSB0");
+  EXPECT_NE(AdviceWhenCom4IsMissing().find(
+                "La scheda Arduino è su /dev/ttyUSB0: per farla diventare COM4 scrivi, come "
+                "amministratore, nel file /etc/udev/rules.d/70-brenvale-scheda.rules la riga\n"
+                "    SUBSYSTEM==\"tty\", ATTRS{idVendor}==\"1a86\", ATTRS{idProduct}==\"7523\", "
+                "SYMLINK+=\"COM4\", TAG+=\"uaccess\"\n"
+                "poi esegui sudo udevadm control --reload, scollega e ricollega la scheda."),
+            std::string::npos)
+      << AdviceWhenCom4IsMissing();
+}
+
+// What the advice calls an Uno is exactly what the package's rule names.
+TEST(UdevRuleTest, NamesEveryUnoThatTheReportRecognisesAndNothingElse) {
+  std::ifstream rules(BRENVALE_UDEV_RULE);
+  ASSERT_TRUE(rules) << BRENVALE_UDEV_RULE;
+  const std::regex line(
+      R"re(ATTRS\{idVendor\}=="([0-9a-f]{4})", ATTRS\{idProduct\}=="([0-9a-f]{4})")re");
+  int named = 0;
+  for (std::string text; std::getline(rules, text);) {
+    if (std::smatch ids; std::regex_search(text, ids, line)) {
+      const UsbId id{static_cast<unsigned>(std::stoul(ids[1], nullptr, 16)),
+                     static_cast<unsigned>(std::stoul(ids[2], nullptr, 16))};
+      EXPECT_TRUE(IsArduinoUno(id)) << text;
+      EXPECT_EQ(text, UdevRuleLine(id));
+      ++named;
+    }
+  }
+  int unos = 0;
+  for (const unsigned vendor : {0x2341U, 0x2a03U}) {
+    for (unsigned product = 0; product <= 0xFFFF; ++product) {
+      unos += IsArduinoUno(UsbId{vendor, product}) ? 1 : 0;
+    }
+  }
+  EXPECT_EQ(named, unos);
 }
 
 TEST(PortAdviceTest, SaysWhatToDoWhateverPortsThereAre) {

@@ -47,8 +47,11 @@ std::unique_ptr<SerialBackend> MakeSystemSerialBackend() {
   return std::make_unique<PosixSerialPort>(ComPortPath);
 }
 
-PosixSerialPort::PosixSerialPort(PathForPort pathForPort, std::chrono::milliseconds startupHold)
-    : SystemSerialPort(startupHold), pathForPort_(std::move(pathForPort)) {}
+PosixSerialPort::PosixSerialPort(PathForPort pathForPort, std::chrono::milliseconds startupHold,
+                                 std::filesystem::path sysfsRoot)
+    : SystemSerialPort(startupHold),
+      pathForPort_(std::move(pathForPort)),
+      sysfsRoot_(std::move(sysfsRoot)) {}
 
 PosixSerialPort::~PosixSerialPort() { PosixSerialPort::Release(); }
 
@@ -164,7 +167,9 @@ void PosixSerialPort::Release() noexcept {
   fd_ = -1;
 }
 
-std::vector<SerialPortInfo> PosixSerialPort::ListPorts() const { return ListSerialPorts(); }
+std::vector<SerialPortInfo> PosixSerialPort::ListPorts() const {
+  return ListSerialPorts(sysfsRoot_);
+}
 
 // An Uno becomes COM4 through the package's udev rule; any other board
 // through a rule of its own, with its ids, in a file of its own so that it

@@ -2,6 +2,7 @@
 
 #include <termios.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -16,8 +17,11 @@ class PosixSerialPort : public SystemSerialPort {
  public:
   using PathForPort = std::function<std::string(int port)>;
 
+  // sysfsRoot: where the serial ports are listed for the advice on a port
+  // that would not open.
   explicit PosixSerialPort(PathForPort pathForPort,
-                           std::chrono::milliseconds startupHold = kBoardStartupHold);
+                           std::chrono::milliseconds startupHold = kBoardStartupHold,
+                           std::filesystem::path sysfsRoot = "/sys");
   ~PosixSerialPort() override;
   PosixSerialPort(const PosixSerialPort&) = delete;
   PosixSerialPort& operator=(const PosixSerialPort&) = delete;
@@ -44,6 +48,7 @@ class PosixSerialPort : public SystemSerialPort {
   void ApplySettings(const LineSettings& settings);
 
   PathForPort pathForPort_;
+  std::filesystem::path sysfsRoot_;
   int fd_ = -1;
   bool exclusive_ = false;
   termios original_{};
