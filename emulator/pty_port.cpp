@@ -6,25 +6,38 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <string>
 #include <system_error>
 
 namespace uno {
 
+namespace {
+
+[[noreturn]] void Fail(int master, const std::string& what) {
+  const int error = errno;
+  if (master >= 0) {
+    ::close(master);
+  }
+  throw std::system_error(error, std::system_category(), what);
+}
+
+}  // namespace
+
 PtyPort::PtyPort() {
   master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) {
-    throw std::system_error(errno, std::system_category(), "posix_openpt");
+    Fail(master_, "posix_openpt");
   }
   char name[128];
   if (::ptsname_r(master_, name, sizeof name) != 0) {
-    throw std::system_error(errno, std::system_category(), "ptsname_r");
+    Fail(master_, "ptsname_r");
   }
   path_ = name;
   // The master hangs up only once a slave has been closed: open and close
   // one, so that "nobody has it open" can be seen from the start.
   const int slave = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (slave < 0) {
-    throw std::system_error(errno, std::system_category(), "open " + path_);
+    Fail(master_, "open " + path_);
   }
   ::close(slave);
 }
