@@ -190,7 +190,11 @@ bool Form1Window::Load() {
   if (!RunHandler(mscomm1_, [this] { handlers_.Form_Load(); })) {
     return false;
   }
-  mscomm1_.SetPendingOutputListener([this] { SetTimer(hwnd_, kLineTimer, kLineLookMs, nullptr); });
+  mscomm1_.SetPendingOutputListener([this] {
+    if (!lineFailed_) {
+      SetTimer(hwnd_, kLineTimer, kLineLookMs, nullptr);
+    }
+  });
   return true;
 }
 
@@ -255,10 +259,7 @@ LRESULT Form1Window::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       // Message boxes run loops of their own, which dispatch this too: the
       // line goes on while one is open.
       if (wParam == kLineTimer) {
-        RunHandler(mscomm1_, [this] { mscomm1_.DrainOutput(); });
-        if (!mscomm1_.PortOpen() || !mscomm1_.HasPendingOutput()) {
-          KillTimer(hwnd_, kLineTimer);
-        }
+        DrainLine();
         return 0;
       }
       return DefWindowProcW(hwnd_, message, wParam, lParam);
@@ -342,10 +343,24 @@ void Form1Window::WaitForMessage() {
     if (woke != WAIT_TIMEOUT && !(pending && woke == WAIT_OBJECT_0)) {
       return;  // a message
     }
-    if (!RunHandler(mscomm1_, [this] { mscomm1_.DrainOutput(); })) {
+    if (!DrainLine()) {
       return;
     }
   }
+}
+
+// Hands the line what is due. Once that has failed, the error is being told
+// and the program ends: the line is left alone, and no box comes on another.
+bool Form1Window::DrainLine() {
+  KillTimer(hwnd_, kLineTimer);
+  if (lineFailed_) {
+    return false;
+  }
+  lineFailed_ = !RunHandler(mscomm1_, [this] { mscomm1_.DrainOutput(); });
+  if (!lineFailed_ && mscomm1_.PortOpen() && mscomm1_.HasPendingOutput()) {
+    SetTimer(hwnd_, kLineTimer, kLineLookMs, nullptr);
+  }
+  return !lineFailed_;
 }
 
 int Form1Window::RunMessageLoop() {

@@ -49,6 +49,7 @@ class Form1Window : private TextSource {
   void DrawButton(const DRAWITEMSTRUCT& item);
   void OnCommand(int id, int code);
   void WaitForMessage();
+  bool DrainLine();
   std::u16string Text() const override;
 
   MSComm mscomm1_;
@@ -62,6 +63,7 @@ class Form1Window : private TextSource {
   std::map<const ControlLayout*, HBRUSH> brushes_;
   HBRUSH formBrush_ = nullptr;
   HWND lastFocus_ = nullptr;  // while another window is active
+  bool lineFailed_ = false;
 };
 
 }  // namespace brenvale
