@@ -59,9 +59,12 @@ void SystemSerialPort::Drain() {
   if (!IsOpen()) {
     return;
   }
-  WatchLine(false);
+  if (driverBusy_) {
+    WatchLine(false);  // a driver that was empty stays so until it is given more
+  }
   while (!queue_.Empty()) {
-    if (!queue_.FrontStarted()) {
+    const bool starting = !queue_.FrontStarted();
+    if (starting) {
       if (Clock::now() < NextCommandAt()) {
         return;
       }
@@ -70,7 +73,14 @@ void SystemSerialPort::Drain() {
     if (!queue_.Consume(HandOver(queue_.Front()))) {
       return;  // the driver is full; the rest once it has room
     }
-    WatchLine(true);
+    if (starting && lastCommandSize_ <= kAdapterBuffer) {
+      // All of it at once to an empty driver: wherever it is held, the line
+      // carries it in its wire time, and the driver has nothing more.
+      lineQuietAt_ = Clock::now() + WireTime(settings_, lastCommandSize_);
+      driverBusy_ = true;  // until a look says otherwise
+    } else {
+      WatchLine(true);
+    }
   }
 }
 
