@@ -43,7 +43,8 @@ std::string AccessDeniedReport(const std::string& path, int error) {
   std::string report = "Impossibile usare la porta " + path + " (" + SystemReason(error) +
                        "): accesso negato alla porta.";
   if (const std::string group = OwningGroup(path); !group.empty()) {
-    report += "\n" + AccessDeniedAdvice(group, UserName());
+    report += '\n';
+    report += AccessDeniedAdvice(group, UserName());
   }
   return report;
 }
