@@ -15,6 +15,7 @@ AvrdudeRun RunAvrdude(const std::vector<std::string>& args,
   std::vector<std::string> argv{"avrdude"};
   argv.insert(argv.end(), args.begin(), args.end());
   std::vector<char*> pointers;
+  pointers.reserve(argv.size() + 1);
   for (std::string& arg : argv) {
     pointers.push_back(arg.data());
   }

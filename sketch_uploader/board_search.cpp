@@ -30,6 +30,7 @@ std::string PortsThereAre(const std::vector<SerialPortInfo>& ports) {
            "cavo che porti i dati, non solo la corrente) e prova di nuovo.";
   }
   std::vector<std::string> described;
+  described.reserve(ports.size());
   for (const SerialPortInfo& port : ports) {
     described.push_back(Described(port));
   }
@@ -71,6 +72,7 @@ BoardPort FindBoard(const std::string& named) {
   }
   if (boards.size() > 1) {
     std::vector<std::string> names;
+    names.reserve(boards.size());
     for (const SerialPortInfo* board : boards) {
       names.push_back(Described(*board));
     }

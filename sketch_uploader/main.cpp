@@ -54,11 +54,10 @@ int Parse(int argc, char* argv[], Options& options) {
     }
     if (arg == "--porta" && hasValue) {
       options.port = argv[++i];
-    } else if (arg == "--baud" && hasValue &&
-               ParseNumber(argv[i + 1], 300, 2000000, options.baud)) {
-      ++i;
-    } else if (arg == "--tentativi" && hasValue &&
-               ParseNumber(argv[i + 1], 1, 10, options.attempts)) {
+    } else if ((arg == "--baud" && hasValue &&
+                ParseNumber(argv[i + 1], 300, 2000000, options.baud)) ||
+               (arg == "--tentativi" && hasValue &&
+                ParseNumber(argv[i + 1], 1, 10, options.attempts))) {
       ++i;
     } else {
       std::fprintf(stderr, "brenvale-carica-sketch: opzione non valida: %s\n%s", arg.c_str(),

@@ -21,6 +21,7 @@ std::string UploaderUnderTest() {
 ToolRun RunToEnd(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
   std::vector<std::string> args = argv;
   std::vector<char*> pointers;
+  pointers.reserve(args.size() + 1);
   for (std::string& arg : args) {
     pointers.push_back(arg.data());
   }
@@ -30,6 +31,7 @@ ToolRun RunToEnd(const std::vector<std::string>& argv, const std::vector<std::st
     environment.emplace_back(*entry);
   }
   std::vector<char*> envPointers;
+  envPointers.reserve(environment.size() + 1);
   for (std::string& entry : environment) {
     envPointers.push_back(entry.data());
   }
