@@ -1,9 +1,12 @@
 // An emulated Arduino Uno on a pseudo-terminal, for trying and testing
 // Brenvale without a board:
-//   uno-emulator [--sketch ELF] [--bootloader HEX] [-- COMMAND ARG...]
-// The sketch runs behind Optiboot as on the real board, in real time. Each
+//   uno-emulator [--sketch ELF | --vuota] [--bootloader HEX] [-- COMMAND ARG...]
+// The sketch runs behind Optiboot as on the real board, in real time; with
+// --vuota the board starts with nothing but Optiboot, as it leaves the
+// factory, and waits for a sketch to be uploaded (avrdude -c arduino). Each
 // open of the port resets the board, as DTR does. The terminal shows what the
-// board does: its restarts, and every duty the sketch sets on pin 9. With a
+// board does: its restarts, the sketches it is given, and every duty the
+// sketch sets on pin 9. With a
 // command, {} in its arguments becomes the port's path; the emulator runs it
 // and ends with it.
 #include <signal.h>
@@ -71,6 +74,8 @@ bool Parse(int argc, char* argv[], Options& options) {
     const std::string arg = argv[i];
     if (arg == "--sketch" && i + 1 < argc) {
       options.sketch = argv[++i];
+    } else if (arg == "--vuota") {
+      options.sketch.clear();
     } else if (arg == "--bootloader" && i + 1 < argc) {
       options.bootloader = argv[++i];
     } else if (arg == "--") {
@@ -88,7 +93,8 @@ bool Parse(int argc, char* argv[], Options& options) {
 int main(int argc, char* argv[]) {
   Options options;
   if (!Parse(argc, argv, options)) {
-    std::fprintf(stderr, "uso: %s [--sketch ELF] [--bootloader HEX] [-- COMANDO ARG...]\n",
+    std::fprintf(stderr,
+                 "uso: %s [--sketch ELF | --vuota] [--bootloader HEX] [-- COMANDO ARG...]\n",
                  argv[0]);
     return 2;
   }
@@ -102,14 +108,25 @@ int main(int argc, char* argv[]) {
   const char* since = "l'accensione";
   bool sketchRunning = false;
   std::size_t toBootloader = 0;
-  board.onTransmit = [&port](char byte) { port.Write(byte); };
-  board.onSketchStart = [&] {
+  bool bootloaderAnswered = false;
+  board.onTransmit = [&](char byte) {
+    bootloaderAnswered = bootloaderAnswered || !sketchRunning;
+    port.Write(byte);
+  };
+  board.onSketchStart = [&](unsigned pagesWritten) {
     sketchRunning = true;
-    std::printf("Sketch avviato %.0f ms dopo %s\n", Milliseconds(board.Cycles() - resetAt), since);
-    if (toBootloader > 0) {
-      std::printf("Persi nel bootloader: %zu byte\n", toBootloader);
-      toBootloader = 0;
+    if (pagesWritten > 0) {
+      std::printf("Sketch caricato dal bootloader: %u pagine di flash scritte\n", pagesWritten);
     }
+    std::printf("Sketch avviato %.0f ms dopo %s\n", Milliseconds(board.Cycles() - resetAt), since);
+    // Bytes the bootloader answered were meant for it; the others are lost.
+    if (toBootloader > 0 && !bootloaderAnswered) {
+      std::printf("Persi nel bootloader: %zu byte\n", toBootloader);
+    }
+    toBootloader = 0;
+  };
+  board.onBlankFlash = [] {
+    std::printf("Nessuno sketch nella flash: la scheda attende un caricamento\n");
   };
   board.onPwmSet = [](uno::Uno::Pwm pwm) {
     std::printf("PWM pin 9: %u/255 (%s %%)\n", pwm.duty, Percent(pwm.duty).c_str());
@@ -130,6 +147,8 @@ int main(int argc, char* argv[]) {
         resetAt = board.Cycles();
         since = "il reset";
         sketchRunning = false;
+        bootloaderAnswered = false;
+        toBootloader = 0;
         break;
       case uno::PtyPort::Change::kClosed:
         std::printf("Porta chiusa\n");

@@ -2,6 +2,7 @@
 
 #include <simavr/avr_uart.h>
 #include <simavr/sim_avr.h>
+#include <simavr/sim_cycle_timers.h>
 #include <simavr/sim_elf.h>
 #include <simavr/sim_io.h>
 
@@ -24,6 +25,20 @@ constexpr avr_io_addr_t kOcr1AL = 0x88;
 constexpr avr_io_addr_t kOcr1AH = 0x89;
 constexpr std::uint8_t kCom1A1 = 1U << 7;  // OC1A, pin 9, driven by the timer
 constexpr std::uint8_t kPin9 = 1U << 1;    // PB1
+constexpr avr_io_addr_t kSpmcsr = 0x57;
+constexpr avr_io_addr_t kSpl = 0x5D;
+constexpr avr_io_addr_t kSph = 0x5E;
+constexpr std::uint8_t kPageWrite = 0x05;  // PGWRT | SPMEN
+constexpr std::uint8_t kSpmCommand = 0x1F;
+constexpr avr_io_addr_t kUcsr0A = 0xC0;
+constexpr avr_io_addr_t kUcsr0B = 0xC1;
+constexpr avr_io_addr_t kUcsr0C = 0xC2;
+constexpr avr_io_addr_t kUbrr0L = 0xC4;
+constexpr avr_io_addr_t kUbrr0H = 0xC5;
+constexpr std::uint8_t kU2x0 = 1U << 1;
+constexpr std::uint8_t kUcsz02 = 1U << 2;
+constexpr std::uint8_t kUsbs0 = 1U << 3;
+constexpr std::uint8_t kUpm0 = 3U << 4;
 
 // analogWrite writes a few registers in a row; the duty is read once they
 // have been quiet this long (0.1 ms).
@@ -43,7 +58,7 @@ Uno::Uno(const std::string& sketchElf, const std::string& bootloaderHex) {
     }
   });
   elf_firmware_t firmware{};
-  if (elf_read_firmware(sketchElf.c_str(), &firmware) != 0) {
+  if (!sketchElf.empty() && elf_read_firmware(sketchElf.c_str(), &firmware) != 0) {
     throw std::runtime_error("cannot read the sketch " + sketchElf);
   }
   std::strcpy(firmware.mmcu, "atmega328p");
@@ -54,7 +69,12 @@ Uno::Uno(const std::string& sketchElf, const std::string& bootloaderHex) {
   }
   avr_init(avr_);
   avr_->log = LOG_NONE;
-  avr_load_firmware(avr_, &firmware);
+  std::memset(avr_->flash, 0xFF, kBootSection);  // erased flash reads as ones
+  if (sketchElf.empty()) {
+    avr_->frequency = kFrequency;
+  } else {
+    avr_load_firmware(avr_, &firmware);
+  }
 
   const FlashImage boot = ReadIntelHex(bootloaderHex);
   if (boot.start != kBootSection || boot.bytes.empty()) {
@@ -72,6 +92,18 @@ Uno::Uno(const std::string& sketchElf, const std::string& bootloaderHex) {
   flags &= ~static_cast<std::uint32_t>(AVR_UART_FLAG_STDIO | AVR_UART_FLAG_POLL_SLEEP);
   avr_ioctl(avr_, AVR_IOCTL_UART_SET_FLAGS('0'), &flags);
   uartIn_ = avr_io_getirq(avr_, AVR_IOCTL_UART_GETIRQ('0'), UART_IRQ_INPUT);
+  for (avr_io_t* io = avr_->io_port; io != nullptr; io = io->next) {
+    if (std::strcmp(io->kind, "uart") == 0) {
+      uart_ = reinterpret_cast<avr_uart_t*>(io);  // the module's first member
+    }
+  }
+  if (uart_ == nullptr) {
+    throw std::runtime_error("simavr's atmega328p has no UART");
+  }
+  for (const avr_io_addr_t reg : {kUcsr0A, kUcsr0B, kUcsr0C, kUbrr0L, kUbrr0H}) {
+    avr_irq_register_notify(avr_iomem_getirq(avr_, reg, nullptr, AVR_IOMEM_IRQ_ALL), OnUartSetUp,
+                            this);
+  }
   avr_irq_register_notify(avr_io_getirq(avr_, AVR_IOCTL_UART_GETIRQ('0'), UART_IRQ_OUTPUT),
                           OnUartOut, this);
   avr_irq_register_notify(avr_io_getirq(avr_, AVR_IOCTL_UART_GETIRQ('0'), UART_IRQ_OUT_XON),
@@ -85,6 +117,8 @@ Uno::Uno(const std::string& sketchElf, const std::string& bootloaderHex) {
                              avr_iomem_getirq(avr_, kPortB, nullptr, AVR_IOMEM_IRQ_ALL)}) {
     avr_irq_register_notify(written, OnPinWrite, this);
   }
+  avr_irq_register_notify(avr_iomem_getirq(avr_, kSpmcsr, nullptr, AVR_IOMEM_IRQ_ALL),
+                          OnSpmControlWrite, this);
 
   // Power-on: Optiboot sees no external reset and starts the sketch at once.
   avr_reset(avr_);
@@ -102,8 +136,11 @@ void Uno::ExternalReset() {
   lastCycle_ = avr_->cycle;  // 0 in newer simavr; 1.6 keeps counting
   avr_regbit_set(avr_, avr_->reset_flags.extrf);
   sketchStarted_ = false;
+  blankReported_ = false;
+  pagesWritten_ = 0;
   pwmWrites_ = 0;
   uartHasRoom_ = true;
+  StartFeeding();  // the reset dropped the core's timers
 }
 
 std::uint64_t Uno::Cycles() const { return cycles_; }
@@ -127,15 +164,16 @@ void Uno::Run(std::uint64_t cycles) {
       break;
     }
     Advance();
-    if (avr_->pc == avr_->reset_pc && pc != avr_->reset_pc) {
-      sketchStarted_ = false;  // the watchdog reset the microcontroller
+    // The watchdog reset the microcontroller (a run through blank flash
+    // into the boot section is no reset).
+    if (avr_->pc == avr_->reset_pc && pc != avr_->reset_pc && pc != avr_->reset_pc - 2) {
+      sketchStarted_ = false;
+      StartFeeding();
     }
     if (!sketchStarted_ && avr_->pc < kBootSection) {
-      sketchStarted_ = true;
-      if (onSketchStart) {
-        onSketchStart();
-      }
+      EnterApplication();
     }
+    SlideOverErasedFlash();
     if (pwmWrites_ != 0 && Cycles() - pwmWrittenAt_ >= kPwmSettleCycles) {
       const bool set =
           (pwmWrites_ & kOcrWritten) != 0 ||
@@ -146,20 +184,79 @@ void Uno::Run(std::uint64_t cycles) {
       }
     }
   }
-  FeedUart();
+}
+
+// simavr stops at an erased word (0xFFFF); the chip runs over erased flash
+// one word a cycle, into the next code or the bootloader. A board with a
+// blank application section so goes round from Optiboot, which leaves its
+// return address on the stack each time, back to Optiboot; the stack starts
+// afresh on each round, so that the rounds do not run it down into the I/O
+// registers.
+void Uno::SlideOverErasedFlash() {
+  std::uint32_t pc = avr_->pc;
+  while (pc < kBootSection && avr_->flash[pc] == 0xFF && avr_->flash[pc + 1] == 0xFF) {
+    pc += 2;
+  }
+  if (pc == avr_->pc) {
+    return;
+  }
+  avr_->cycle += (pc - avr_->pc) / 2;
+  avr_->pc = pc;
+  if (pc == kBootSection) {
+    avr_->data[kSpl] = static_cast<std::uint8_t>(avr_->ramend & 0xFFU);
+    avr_->data[kSph] = static_cast<std::uint8_t>(avr_->ramend >> 8);
+  }
+}
+
+void Uno::EnterApplication() {
+  sketchStarted_ = true;
+  const bool blank = avr_->flash[0] == 0xFF && avr_->flash[1] == 0xFF;
+  if (!blank) {
+    if (onSketchStart) {
+      onSketchStart(pagesWritten_);
+    }
+  } else if (!blankReported_) {
+    blankReported_ = true;
+    if (onBlankFlash) {
+      onBlankFlash();
+    }
+  }
 }
 
 void Uno::Receive(const std::string& bytes) {
   rx_.insert(rx_.end(), bytes.begin(), bytes.end());
-  FeedUart();
+  StartFeeding();
 }
 
-void Uno::FeedUart() {
-  while (uartHasRoom_ && !rx_.empty()) {
-    const auto byte = static_cast<std::uint8_t>(rx_.front());
-    rx_.pop_front();
-    avr_raise_irq(uartIn_, byte);
+std::uint64_t Uno::FrameCycles() const {
+  const std::uint8_t* data = avr_->data;
+  const unsigned ubrr = data[kUbrr0L] | ((data[kUbrr0H] & 0x0FU) << 8);
+  const unsigned bitCycles = (ubrr + 1) * ((data[kUcsr0A] & kU2x0) != 0 ? 8 : 16);
+  static constexpr unsigned kDataBits[] = {5, 6, 7, 8, 8, 8, 8, 9};
+  const unsigned size = ((data[kUcsr0B] & kUcsz02) != 0 ? 4U : 0U) | ((data[kUcsr0C] >> 1) & 3U);
+  const unsigned parity = (data[kUcsr0C] & kUpm0) != 0 ? 1 : 0;
+  const unsigned stop = (data[kUcsr0C] & kUsbs0) != 0 ? 2 : 1;
+  return std::uint64_t{bitCycles} * (1 + kDataBits[size] + parity + stop);
+}
+
+// One byte reaches the UART each frame, as it comes down the line.
+void Uno::StartFeeding() {
+  if (!rx_.empty() && avr_cycle_timer_status(avr_, FeedNextByte, this) == 0) {
+    avr_cycle_timer_register(avr_, FrameCycles(), FeedNextByte, this);
   }
+}
+
+std::uint64_t Uno::FeedNextByte(avr_t*, std::uint64_t when, void* self) {
+  auto* board = static_cast<Uno*>(self);
+  if (board->rx_.empty()) {
+    return 0;
+  }
+  if (board->uartHasRoom_) {
+    const auto byte = static_cast<std::uint8_t>(board->rx_.front());
+    board->rx_.pop_front();
+    avr_raise_irq(board->uartIn_, byte);
+  }
+  return board->rx_.empty() ? 0 : when + board->FrameCycles();
 }
 
 Uno::Pwm Uno::ReadPwm() const {
@@ -201,6 +298,21 @@ void Uno::OnUartOut(avr_irq_t*, std::uint32_t value, void* self) {
   if (board->onTransmit) {
     board->onTransmit(static_cast<char>(value & 0xFFU));
   }
+}
+
+// Optiboot writes a page of the application section: PGWRT, then SPM.
+void Uno::OnSpmControlWrite(avr_irq_t*, std::uint32_t value, void* self) {
+  auto* board = static_cast<Uno*>(self);
+  if ((value & kSpmCommand) == kPageWrite) {
+    ++board->pagesWritten_;
+  }
+}
+
+// simavr times each byte of the UART as if it had a parity bit, one bit too
+// many on an 8N1 line: the byte time follows the frame that is set instead.
+void Uno::OnUartSetUp(avr_irq_t*, std::uint32_t, void* self) {
+  auto* board = static_cast<Uno*>(self);
+  board->uart_->cycles_per_byte = board->FrameCycles();
 }
 
 void Uno::OnUartXon(avr_irq_t*, std::uint32_t, void* self) {

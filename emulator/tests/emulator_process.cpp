@@ -15,8 +15,10 @@ namespace uno::testing {
 
 using Clock = std::chrono::steady_clock;
 
-EmulatorProcess::EmulatorProcess(const std::vector<std::string>& command) {
+EmulatorProcess::EmulatorProcess(const std::vector<std::string>& command,
+                                 const std::vector<std::string>& options) {
   std::vector<std::string> args{UNO_EMULATOR};
+  args.insert(args.end(), options.begin(), options.end());
   if (!command.empty()) {
     args.emplace_back("--");
     args.insert(args.end(), command.begin(), command.end());

@@ -12,8 +12,9 @@ namespace uno::testing {
 class EmulatorProcess {
  public:
   // command: what the emulator runs with the port, {} standing for its path;
-  // empty for none.
-  explicit EmulatorProcess(const std::vector<std::string>& command = {});
+  // empty for none. options: the emulator's own, such as --vuota.
+  explicit EmulatorProcess(const std::vector<std::string>& command = {},
+                           const std::vector<std::string>& options = {});
   ~EmulatorProcess();
   EmulatorProcess(const EmulatorProcess&) = delete;
   EmulatorProcess& operator=(const EmulatorProcess&) = delete;

@@ -1,0 +1,120 @@
+// Each way the upload can fail ends the tool with a non-zero status and an
+// Italian report that says what to do, with avrdude's own words where it
+// spoke.
+#include <fcntl.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "pseudo_terminal.h"
+#include "uploader_run.h"
+
+namespace brenvale::testing {
+namespace {
+
+// A pseudo-terminal that nobody holds and nothing answers on: a port with
+// no board behind it.
+class SilentPort {
+ public:
+  SilentPort() {
+    master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master_ >= 0 && ::grantpt(master_) == 0 && ::unlockpt(master_) == 0) {
+      path_ = ::ptsname(master_);
+    }
+  }
+  ~SilentPort() { ::close(master_); }
+  SilentPort(const SilentPort&) = delete;
+  SilentPort& operator=(const SilentPort&) = delete;
+  const std::string& Path() const { return path_; }
+
+ private:
+  int master_ = -1;
+  std::string path_;
+};
+
+void ExpectReport(const ToolRun& run, const std::vector<std::string>& parts) {
+  std::printf("  (uscita %d)\n%s\n", run.status, run.output.c_str());
+  EXPECT_EQ(run.status, 1);
+  for (const std::string& part : parts) {
+    EXPECT_NE(run.output.find(part), std::string::npos) << "missing: " << part;
+  }
+}
+
+TEST(SketchUploadFailureTest, NoBoardAnywhereListsThePortsThereAre) {
+  const struct {
+    std::vector<std::string> ttys;
+    std::vector<std::string> report;
+  } cases[] = {
+      {{},
+       {"Nessuna scheda Arduino trovata: /dev/COM4 non esiste e nessuna porta seriale sembra "
+        "una scheda Arduino.",
+        "Non c'è nessuna porta seriale: collega la scheda al computer con il cavo USB"}},
+      {{"ttyS0"},
+       {"Nessuna scheda Arduino trovata", "Porte seriali presenti: /dev/ttyS0.",
+        "brenvale-carica-sketch --porta /dev/ttyS0"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ttys.size());
+    const SysfsFixture sysfs(c.ttys);
+    ExpectReport(RunWithSysfs(sysfs.Root(), "", {UploaderUnderTest()}), c.report);
+  }
+}
+
+TEST(SketchUploadFailureTest, APortHeldByAnotherProgramNamesIt) {
+  const PseudoTerminal held;  // this test holds the port open
+  const std::string holder = "(PID " + std::to_string(::getpid()) + ")";
+  ExpectReport(RunToEnd({UploaderUnderTest(), "--porta", held.SlavePath()}),
+               {"Impossibile usare la porta " + held.SlavePath() +
+                    " (Device or resource busy): la porta è già in uso da un altro programma.",
+                "La porta è usata da: ", holder, "Chiudi quel programma"});
+}
+
+TEST(SketchUploadFailureTest, ABoardThatNeverAnswersSaysWhatToTryWithAvrdudesWords) {
+  const SilentPort port;
+  ASSERT_FALSE(port.Path().empty());
+  ExpectReport(RunToEnd({UploaderUnderTest(), "--porta", port.Path(), "--tentativi", "1"}),
+               {"Caricamento non riuscito: la scheda su " + port.Path() +
+                    " non risponde: nessun bootloader Arduino a 115200 baud.",
+                "brenvale-carica-sketch --porta " + port.Path() + " --baud 57600",
+                "Messaggi di avrdude:", "not in sync"});
+}
+
+TEST(SketchUploadFailureTest, WithoutAvrdudeItSaysHowToInstallIt) {
+  const SilentPort port;
+  ExpectReport(RunToEnd({UploaderUnderTest(), "--porta", port.Path()}, {"PATH=/nonexistent"}),
+               {"manca avrdude", "sudo apt install avrdude"});
+}
+
+TEST(SketchUploadFailureTest, APortTheUserMayNotOpenNamesItsGroup) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "needs root to run the tool as another user";
+  }
+  const SilentPort port;  // root's, mode 620
+  struct stat info {};
+  ASSERT_EQ(::stat(port.Path().c_str(), &info), 0);
+  const group* owner = ::getgrgid(info.st_gid);
+  ASSERT_NE(owner, nullptr);
+  const std::string groupName = owner->gr_name;
+  const std::vector<std::string> asNobody{"setpriv", "--reuid=65534", "--regid=65534",
+                                          "--clear-groups"};
+  std::vector<std::string> probe = asNobody;
+  probe.insert(probe.end(), {"test", "-x", UploaderUnderTest()});
+  if (RunToEnd(probe).status != 0) {
+    GTEST_SKIP() << "the tool under test is out of reach of another user";
+  }
+  std::vector<std::string> argv = asNobody;
+  argv.insert(argv.end(), {UploaderUnderTest(), "--porta", port.Path()});
+  ExpectReport(RunToEnd(argv), {"Impossibile usare la porta " + port.Path() +
+                                    " (Permission denied): accesso negato alla porta.",
+                                "La porta appartiene al gruppo " + groupName,
+                                "sudo usermod -aG " + groupName + " nobody"});
+}
+
+}  // namespace
+}  // namespace brenvale::testing

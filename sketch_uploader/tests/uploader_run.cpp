@@ -1,0 +1,127 @@
+#include "uploader_run.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
+
+namespace brenvale::testing {
+
+namespace fs = std::filesystem;
+
+std::string UploaderUnderTest() {
+  const char* unpacked = std::getenv("BRENVALE_UPLOADER");
+  return unpacked != nullptr && *unpacked != '\0' ? unpacked : BRENVALE_UPLOADER_BUILT;
+}
+
+ToolRun RunToEnd(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
+  std::vector<std::string> args = argv;
+  std::vector<char*> pointers;
+  pointers.reserve(args.size() + 1);
+  for (std::string& arg : args) {
+    pointers.push_back(arg.data());
+  }
+  pointers.push_back(nullptr);
+  std::vector<std::string> environment = env;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    environment.emplace_back(*entry);
+  }
+  std::vector<char*> envPointers;
+  envPointers.reserve(environment.size() + 1);
+  for (std::string& entry : environment) {
+    envPointers.push_back(entry.data());
+  }
+  envPointers.push_back(nullptr);
+
+  int pipeFds[2];
+  if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
+    throw std::runtime_error("pipe2");
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDERR_FILENO);
+  pid_t pid = -1;
+  const int spawned =
+      ::posix_spawnp(&pid, pointers[0], &actions, nullptr, pointers.data(), envPointers.data());
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(pipeFds[1]);
+  ToolRun run;
+  if (spawned != 0) {
+    ::close(pipeFds[0]);
+    return run;
+  }
+  char chunk[4096];
+  for (ssize_t got = 0; (got = ::read(pipeFds[0], chunk, sizeof chunk)) > 0;) {
+    run.output.append(chunk, static_cast<std::size_t>(got));
+  }
+  ::close(pipeFds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return run;
+}
+
+ToolRun RunWithSysfs(const fs::path& sysfs, const std::string& device,
+                     const std::vector<std::string>& argv) {
+  std::vector<std::string> command{BRENVALE_WITH_COM4,
+                                   "--missing",
+                                   "sh",
+                                   "-c",
+                                   R"(mount --bind "$0" /sys || exit 99
+if [ -n "$1" ]; then : >/dev/ttyACM0 && mount --bind "$1" /dev/ttyACM0 || exit 99; fi
+shift
+exec "$@")",
+                                   sysfs.string(),
+                                   device};
+  command.insert(command.end(), argv.begin(), argv.end());
+  return RunToEnd(command);
+}
+
+namespace {
+
+void Write(const fs::path& file, const std::string& text) {
+  fs::create_directories(file.parent_path());
+  std::ofstream(file) << text << "\n";
+}
+
+// Relative, as sysfs's own, so that they hold wherever the tree is mounted.
+void Link(const fs::path& target, const fs::path& link) {
+  fs::create_directory_symlink(fs::relative(target, link.parent_path()), link);
+}
+
+// A tty of class/tty that belongs to a device on the bus, as Linux lays it out.
+void Device(const fs::path& root, const fs::path& device, const std::string& bus,
+            const std::string& tty) {
+  fs::create_directories(device / "tty" / tty);
+  fs::create_directories(root / "bus" / bus);
+  Link(root / "bus" / bus, device / "subsystem");
+  Link(device / "tty" / tty, root / "class/tty" / tty);
+  Link(device, device / "tty" / tty / "device");
+}
+
+}  // namespace
+
+SysfsFixture::SysfsFixture(const std::vector<std::string>& ttys)
+    : root_(fs::temp_directory_path() / ("upload-sysfs-" + std::to_string(::getpid()))) {
+  fs::remove_all(root_);
+  fs::create_directories(root_ / "class/tty");
+  for (const std::string& tty : ttys) {
+    if (tty == "ttyACM0") {
+      const fs::path usb = root_ / "devices/pci0000:00/0000:00:14.0/usb1/1-2";
+      Write(usb / "idVendor", "2341");
+      Write(usb / "idProduct", "0043");
+      Device(root_, usb / "1-2:1.0", "usb", tty);
+    } else {
+      Device(root_, root_ / "devices/pnp0" / tty, "pnp", tty);
+    }
+  }
+}
+
+SysfsFixture::~SysfsFixture() { fs::remove_all(root_); }
+
+}  // namespace brenvale::testing
