@@ -10,6 +10,9 @@ Target amd64-unicode
 SetCompressor /SOLID lzma
 RequestExecutionLevel user
 ManifestDPIAware true
+; No file times in the installer: they are the build's and the checkout's,
+; and would make two builds of the same commit differ.
+SetDateSave off
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Brenvale"
 
