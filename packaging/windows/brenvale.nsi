@@ -57,6 +57,13 @@ UninstPage custom un.BrenvaleRunsPage un.BrenvaleRunsPageLeave
 !insertmacro MUI_UNPAGE_FINISH
 !insertmacro MUI_LANGUAGE "Italian"
 
+; Signed when the build has a certificate (-DSIGN=the command that signs a
+; file in place).
+!ifdef SIGN
+  !uninstfinalize '${SIGN} "%1"' = 0
+  !finalize '${SIGN} "%1"' = 0
+!endif
+
 VIProductVersion "${VERSION}.0"
 VIAddVersionKey /LANG=${LANG_ITALIAN} "ProductName" "Brenvale"
 VIAddVersionKey /LANG=${LANG_ITALIAN} "FileDescription" "Installazione di Brenvale"
