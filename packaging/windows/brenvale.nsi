@@ -1,6 +1,7 @@
 ; The Windows installer of Brenvale: for the current user only, without
 ; administrator rights. Built by the windows preset:
 ;   makensis -DVERSION=1.0.0 -DCOPYRIGHT="..." -DEXE=brenvale.exe -DICON=brenvale.ico \
+;            -DPICTURE=brenvale-wizard.bmp \
 ;            -DGUIDE=LEGGIMI.txt -DLICENCE=LICENZA.txt -DSKETCH=dimmer.ino \
 ;            -DOUTFILE=setup.exe brenvale.nsi
 ; Silent install: setup.exe /S; silent removal: uninstall.exe /S. Either
@@ -35,20 +36,33 @@ CompletedText "Completato"
 
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
+; Beside the first and the last page: the program's icon at twice its size
+; on its orange, 164 x 314 as the wizard wants it.
+!define MUI_WELCOMEFINISHPAGE_BITMAP "${PICTURE}"
+!define MUI_UNWELCOMEFINISHPAGE_BITMAP "${PICTURE}"
 !define MUI_ABORTWARNING
 !define MUI_UNABORTWARNING
 !define MUI_FINISHPAGE_RUN "$INSTDIR\brenvale.exe"
+!define MUI_FINISHPAGE_RUN_TEXT "Esegui Brenvale"
 ; Unticked: started before the board is plugged in, it could only report
 ; that COM4 is missing.
 !define MUI_FINISHPAGE_RUN_NOTCHECKED
 !define MUI_FINISHPAGE_SHOWREADME "$INSTDIR\LEGGIMI.txt"
+!define MUI_FINISHPAGE_SHOWREADME_TEXT "Mostra LEGGIMI"
+; The default words speak of system files and a restart, which do not
+; concern a program installed for one user.
+!define MUI_WELCOMEPAGE_TEXT "Questo programma installerà Brenvale ${VERSION} per il tuo utente, senza diritti di amministratore.$\r$\n$\r$\nBrenvale invia il duty cycle PWM a una scheda Arduino Uno collegata alla porta COM4.$\r$\n$\r$\nPer proseguire, seleziona 'Avanti'."
 !insertmacro MUI_PAGE_WELCOME
+; The next page is the check for a running Brenvale, mostly skipped: this
+; page's button starts the installation, and its words say so.
 !define MUI_PAGE_CUSTOMFUNCTION_SHOW NameTheInstallButton
+!define MUI_DIRECTORYPAGE_TEXT_TOP "Brenvale ${VERSION} verrà installato in questa cartella. Per installarlo in una cartella diversa, seleziona 'Sfoglia' e scegli un'altra cartella. Per proseguire, seleziona 'Installa'."
 !insertmacro MUI_PAGE_DIRECTORY
 Page custom BrenvaleRunsPage BrenvaleRunsPageLeave
 !insertmacro MUI_PAGE_INSTFILES
 !insertmacro MUI_PAGE_FINISH
 !define MUI_PAGE_CUSTOMFUNCTION_SHOW un.NameTheInstallButton
+!define MUI_UNCONFIRMPAGE_TEXT_TOP "Brenvale ${VERSION} verrà disinstallato da questa cartella. Per proseguire, seleziona 'Disinstalla'."
 !insertmacro MUI_UNPAGE_CONFIRM
 UninstPage custom un.BrenvaleRunsPage un.BrenvaleRunsPageLeave
 ; Debian's Italian strings misspell this one.
