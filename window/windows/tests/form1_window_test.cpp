@@ -34,6 +34,8 @@ struct RealisedFont {
 
 RealisedFont RealisedFontOf(HWND control) {
   RealisedFont realised;
+  // WM_GETFONT answers with the handle as an LRESULT.
+  // NOLINTNEXTLINE(performance-no-int-to-ptr)
   const auto font = reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0));
   if (font == nullptr) {
     return realised;
