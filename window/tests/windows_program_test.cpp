@@ -81,6 +81,15 @@ class WindowsProgramTest : public ::testing::Test {
     return testing::ChildProcess({"wine", BRENVALE_WINDOWS_PROGRAM});
   }
 
+  // Sends 128 from the window shown, then presses Esci.
+  void SendAndExit(testing::ChildProcess& brenvale) {
+    Driver("set-text 128");
+    Driver("click Command1");
+    EXPECT_EQ(board.Read(3, 5000ms), "128");
+    Driver("click Command3");
+    EXPECT_EQ(brenvale.Exit(15s), 0);
+  }
+
   testing::PseudoTerminal board;
 };
 
@@ -238,12 +247,11 @@ std::vector<std::string> UninstallerCopies() {
   return found;
 }
 
-// The uninstaller runs on from a copy of itself and returns at once: waits
-// until the folder has gone and the copy's folder in %TEMP% too, or for 20 s.
+// The uninstaller runs on from a copy of itself in %TEMP% and returns at
+// once; the copy is deleted once it has ended. Waits for that, or for 20 s.
 void UninstallAndWait(const std::filesystem::path& installed) {
   Shell("wine '" + (installed / "uninstall.exe").string() + "' /S 2>/dev/null");
-  for (int look = 0;
-       look < 200 && (std::filesystem::exists(installed) || !UninstallerCopies().empty()); ++look) {
+  for (int look = 0; look < 200 && !UninstallerCopies().empty(); ++look) {
     std::this_thread::sleep_for(100ms);
   }
 }
@@ -284,11 +292,7 @@ TEST_F(WindowsProgramTest, TheInstallerPutsTheProgramInTheStartMenuAndTheUninsta
   {
     testing::ChildProcess brenvale({"wine", (installed / "brenvale.exe").string()});
     ASSERT_EQ(Driver("wait-window 30").status, 0) << "the installed program did not start";
-    Driver("set-text 128");
-    Driver("click Command1");
-    EXPECT_EQ(board.Read(3, 5000ms), "128");
-    Driver("click Command3");
-    EXPECT_EQ(brenvale.Exit(15s), 0);
+    SendAndExit(brenvale);
   }
 
   UninstallAndWait(installed);
@@ -314,22 +318,14 @@ TEST_F(WindowsProgramTest, WhileBrenvaleRunsTheInstallerAndTheUninstallerFailAnd
   EXPECT_EQ(Shell("wine '" BRENVALE_WINDOWS_INSTALLER "' /S 2>/dev/null").status, 2);
   EXPECT_EQ(std::filesystem::last_write_time(exe), written) << "the installer replaced it";
 
-  Shell("wine '" + (installed / "uninstall.exe").string() + "' /S 2>/dev/null");
-  for (int look = 0; look < 200 && !UninstallerCopies().empty(); ++look) {
-    std::this_thread::sleep_for(100ms);
-  }
+  UninstallAndWait(installed);
   EXPECT_EQ(UninstallerCopies(), std::vector<std::string>{}) << "left behind in %TEMP%";
   for (const char* file : {"brenvale.exe", "uninstall.exe", "LEGGIMI.txt", "LICENZA.txt"}) {
     EXPECT_TRUE(std::filesystem::exists(installed / file)) << "the uninstaller took " << file;
   }
   EXPECT_NE(UninstallValue("EstimatedSize"), -1) << "the uninstaller took the entry";
 
-  // The program that ran on still works.
-  Driver("set-text 128");
-  Driver("click Command1");
-  EXPECT_EQ(board.Read(3, 5000ms), "128");
-  Driver("click Command3");
-  EXPECT_EQ(brenvale.Exit(15s), 0);
+  SendAndExit(brenvale);  // the program that ran on still works
 
   UninstallAndWait(installed);
   EXPECT_FALSE(std::filesystem::exists(installed)) << "left behind: " << installed;
