@@ -5,23 +5,12 @@
 #include <memory>
 
 #include "port_listing.h"
+#include "system_message.h"
 
 namespace brenvale {
 namespace {
 
 using Kind = SerialError::Kind;
-
-std::string ToUtf8(const std::wstring& text) {
-  if (text.empty()) {
-    return {};
-  }
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                       nullptr, 0, nullptr, nullptr);
-  std::string utf8(static_cast<std::size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(), size,
-                      nullptr, nullptr);
-  return utf8;
-}
 
 std::wstring WideFromAscii(const std::string& text) {
   return std::wstring(text.begin(), text.end());
@@ -109,21 +98,6 @@ bool SameFraming(const DCB& a, const DCB& b) {
 }
 
 }  // namespace
-
-std::string SystemMessage(DWORD error) {
-  wchar_t* text = nullptr;
-  const DWORD size = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::wstring message = size > 0 && text != nullptr ? std::wstring(text, size) : std::wstring();
-  LocalFree(text);
-  while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' ||
-                              message.back() == L' ' || message.back() == L'.')) {
-    message.pop_back();
-  }
-  const std::string code = "codice " + std::to_string(error);
-  return message.empty() ? code : ToUtf8(message) + " (" + code + ")";
-}
 
 std::unique_ptr<SerialBackend> MakeSystemSerialBackend() {
   return std::make_unique<Win32SerialPort>();

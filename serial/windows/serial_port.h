@@ -52,7 +52,4 @@ class Win32SerialPort : public SystemSerialPort {
   bool writing_ = false;
 };
 
-// The system's own words for an error code, in the user's language, as UTF-8.
-std::string SystemMessage(DWORD error);
-
 }  // namespace brenvale

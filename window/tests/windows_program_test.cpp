@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -79,6 +80,15 @@ class WindowsProgramTest : public ::testing::Test {
 
   static testing::ChildProcess Start() {
     return testing::ChildProcess({"wine", BRENVALE_WINDOWS_PROGRAM});
+  }
+
+  // Sends 128 from the window shown, then presses Esci.
+  void SendAndExit(testing::ChildProcess& brenvale) {
+    Driver("set-text 128");
+    Driver("click Command1");
+    EXPECT_EQ(board.Read(3, 5000ms), "128");
+    Driver("click Command3");
+    EXPECT_EQ(brenvale.Exit(15s), 0);
   }
 
   testing::PseudoTerminal board;
@@ -230,12 +240,61 @@ std::filesystem::path WindowsFolder(const std::string& variable, const std::stri
   return Shell("winepath -u '" + folder + "\\" + below + "' 2>/dev/null").output;
 }
 
+const std::string kUninstallKey =
+    "'HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Brenvale'";
+
+// The bytes of every file below the folder.
+std::uintmax_t BytesBelow(const std::filesystem::path& folder) {
+  std::uintmax_t bytes = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    if (entry.is_regular_file()) {
+      bytes += entry.file_size();
+    }
+  }
+  return bytes;
+}
+
+// A DWORD of the uninstall entry, as reg prints it (0x1ec), or -1.
+long UninstallValue(const std::string& name) {
+  const std::string printed =
+      Shell("wine reg query " + kUninstallKey + " /v " + name + " 2>/dev/null").output;
+  const std::size_t hex = printed.find("0x");
+  return hex == std::string::npos ? -1 : std::stol(printed.substr(hex), nullptr, 16);
+}
+
+// The uninstaller's copies of itself left in %TEMP%.
+std::vector<std::string> UninstallerCopies() {
+  std::vector<std::string> found;
+  for (const auto& entry : std::filesystem::directory_iterator(WindowsFolder("TEMP", ""))) {
+    if (entry.path().filename().string().rfind("~nsu", 0) == 0) {
+      found.push_back(entry.path().filename().string());
+    }
+  }
+  return found;
+}
+
+// The uninstaller runs on from a copy of itself in %TEMP% and returns at
+// once; the copy is deleted once it has ended. Waits for that, or for 20 s.
+void UninstallAndWait(const std::filesystem::path& installed) {
+  Shell("wine '" + (installed / "uninstall.exe").string() + "' /S 2>/dev/null");
+  for (int look = 0; look < 200 && !UninstallerCopies().empty(); ++look) {
+    std::this_thread::sleep_for(100ms);
+  }
+}
+
+std::string Head(const std::filesystem::path& file, std::size_t bytes) {
+  std::ifstream in(file, std::ios::binary);
+  std::string head(bytes, '\0');
+  in.read(head.data(), static_cast<std::streamsize>(bytes));
+  head.resize(static_cast<std::size_t>(in.gcount()));
+  return head;
+}
+
 TEST_F(WindowsProgramTest, TheInstallerPutsTheProgramInTheStartMenuAndTheUninstallerTakesItAll) {
   const std::filesystem::path installed = WindowsFolder("LOCALAPPDATA", "Programs\\Brenvale");
   const std::filesystem::path shortcut =
       WindowsFolder("APPDATA", "Microsoft\\Windows\\Start Menu\\Programs\\Brenvale.lnk");
-  const std::string key =
-      "'HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Brenvale'";
+  const std::string& key = kUninstallKey;
   ASSERT_FALSE(std::filesystem::exists(installed)) << installed;
 
   ASSERT_EQ(Shell("wine '" BRENVALE_WINDOWS_INSTALLER "' /S 2>/dev/null").status, 0);
@@ -245,27 +304,57 @@ TEST_F(WindowsProgramTest, TheInstallerPutsTheProgramInTheStartMenuAndTheUninsta
   const testing::ShellResult entry = Shell("wine reg query " + key + " 2>/dev/null");
   EXPECT_EQ(entry.status, 0);
   EXPECT_NE(entry.output.find("uninstall.exe"), std::string::npos) << entry.output;
+  // Settings shows the size that the folder really takes.
+  const long estimatedKb = UninstallValue("EstimatedSize");
+  const auto installedBytes = static_cast<long>(BytesBelow(installed));
+  EXPECT_LE(std::abs(estimatedKb * 1024 - installedBytes), 4096)
+      << estimatedKb << " KB estimated, " << installedBytes << " bytes installed";
+  // The guide and the licence, as Notepad reads them.
+  const std::string licence = Head(installed / "LICENZA.txt", 64);
+  EXPECT_EQ(licence.substr(0, 16), "\xEF\xBB\xBFMIT License\r\n") << licence;
+  EXPECT_EQ(Head(installed / "LEGGIMI.txt", 3), "\xEF\xBB\xBF");
 
   MapCom4(board.SlavePath());
   {
     testing::ChildProcess brenvale({"wine", (installed / "brenvale.exe").string()});
     ASSERT_EQ(Driver("wait-window 30").status, 0) << "the installed program did not start";
-    Driver("set-text 128");
-    Driver("click Command1");
-    EXPECT_EQ(board.Read(3, 5000ms), "128");
-    Driver("click Command3");
-    EXPECT_EQ(brenvale.Exit(15s), 0);
+    SendAndExit(brenvale);
   }
 
-  // The uninstaller runs on from a copy of itself and returns at once.
-  Shell("wine '" + (installed / "uninstall.exe").string() + "' /S 2>/dev/null");
-  for (int look = 0; look < 200 && std::filesystem::exists(installed); ++look) {
-    std::this_thread::sleep_for(100ms);
-  }
+  UninstallAndWait(installed);
   EXPECT_FALSE(std::filesystem::exists(installed)) << "left behind: " << installed;
+  EXPECT_EQ(UninstallerCopies(), std::vector<std::string>{}) << "left behind in %TEMP%";
   EXPECT_FALSE(std::filesystem::exists(shortcut)) << "left behind: " << shortcut;
   EXPECT_NE(Shell("wine reg query " + key + " >/dev/null 2>&1").status, 0)
       << "left behind: " << key;
+}
+
+TEST_F(WindowsProgramTest, WhileBrenvaleRunsTheInstallerAndTheUninstallerFailAndChangeNothing) {
+  const std::filesystem::path installed = WindowsFolder("LOCALAPPDATA", "Programs\\Brenvale");
+  ASSERT_FALSE(std::filesystem::exists(installed)) << installed;
+  ASSERT_EQ(Shell("wine '" BRENVALE_WINDOWS_INSTALLER "' /S 2>/dev/null").status, 0);
+  const std::filesystem::path exe = installed / "brenvale.exe";
+  // Marked, to tell the old file from a new copy.
+  std::filesystem::last_write_time(exe, std::filesystem::file_time_type::clock::now() - 24h);
+  const auto written = std::filesystem::last_write_time(exe);
+
+  MapCom4(board.SlavePath());
+  testing::ChildProcess brenvale({"wine", exe.string()});
+  ASSERT_EQ(Driver("wait-window 30").status, 0);
+  EXPECT_EQ(Shell("wine '" BRENVALE_WINDOWS_INSTALLER "' /S 2>/dev/null").status, 2);
+  EXPECT_EQ(std::filesystem::last_write_time(exe), written) << "the installer replaced it";
+
+  UninstallAndWait(installed);
+  EXPECT_EQ(UninstallerCopies(), std::vector<std::string>{}) << "left behind in %TEMP%";
+  for (const char* file : {"brenvale.exe", "uninstall.exe", "LEGGIMI.txt", "LICENZA.txt"}) {
+    EXPECT_TRUE(std::filesystem::exists(installed / file)) << "the uninstaller took " << file;
+  }
+  EXPECT_NE(UninstallValue("EstimatedSize"), -1) << "the uninstaller took the entry";
+
+  SendAndExit(brenvale);  // the program that ran on still works
+
+  UninstallAndWait(installed);
+  EXPECT_FALSE(std::filesystem::exists(installed)) << "left behind: " << installed;
 }
 
 TEST_F(WindowsProgramTest, ABoardThatGoesAwayIsReportedAndEndsTheProgram) {

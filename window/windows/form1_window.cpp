@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "control_ids.h"
-#include "serial_port.h"
+#include "system_message.h"
 
 namespace brenvale {
 namespace {

@@ -22,6 +22,56 @@ std::wstring TextOf(HWND window) {
   return text;
 }
 
+// The font that a control draws its text with, as GDI realised it from the
+// one the control was given: not what was asked for, but what was found.
+struct RealisedFont {
+  std::wstring face;
+  LONG weight = 0;
+  LONG letterHeight = 0;  // the cell less the internal leading, in pixels
+  bool swiss = false;     // a sans-serif family
+  bool scalable = false;  // TrueType or vector, not a bitmap font of fixed sizes
+};
+
+RealisedFont RealisedFontOf(HWND control) {
+  RealisedFont realised;
+  // WM_GETFONT answers with the handle as an LRESULT.
+  // NOLINTNEXTLINE(performance-no-int-to-ptr)
+  const auto font = reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0));
+  if (font == nullptr) {
+    return realised;
+  }
+  HDC dc = GetDC(control);
+  const HGDIOBJ old = SelectObject(dc, font);
+  wchar_t face[LF_FACESIZE] = {};
+  GetTextFaceW(dc, LF_FACESIZE, face);
+  TEXTMETRICW metrics{};
+  GetTextMetricsW(dc, &metrics);
+  SelectObject(dc, old);
+  ReleaseDC(control, dc);
+  realised.face = face;
+  realised.weight = metrics.tmWeight;
+  realised.letterHeight = metrics.tmHeight - metrics.tmInternalLeading;
+  realised.swiss = (metrics.tmPitchAndFamily & 0xF0) == FF_SWISS;
+  realised.scalable = (metrics.tmPitchAndFamily & (TMPF_VECTOR | TMPF_TRUETYPE)) != 0;
+  return realised;
+}
+
+// MS Sans Serif, or what the system puts in its place: Windows its bitmap
+// font or Microsoft Sans Serif, Wine a sans-serif face of the machine's
+// (Liberation Sans, from Debian's fonts-liberation2). Bold, and its letters
+// as high as the points ask at this DPI: to the pixel for a scalable face, to
+// the nearest of the sizes that a bitmap face comes in.
+void ExpectRealisedFont(HWND control, double points, UINT dpi) {
+  const RealisedFont font = RealisedFontOf(control);
+  EXPECT_TRUE(font.face == L"MS Sans Serif" || font.face == L"Microsoft Sans Serif" ||
+              font.face == L"Liberation Sans")
+      << "realised as " << ::testing::PrintToString(font.face);
+  EXPECT_TRUE(font.swiss);
+  EXPECT_EQ(font.weight, FW_BOLD);
+  const long wanted = std::lround(points * dpi / 72.0);
+  EXPECT_NEAR(font.letterHeight, wanted, font.scalable ? 1 : wanted / 4);
+}
+
 class Win32Form1Test : public ::testing::Test {
  protected:
   Win32Form1Test() {
@@ -64,12 +114,7 @@ class Win32Form1Test : public ::testing::Test {
       EXPECT_EQ(rect.top, scale(layout.top));
       EXPECT_EQ(rect.right - rect.left, scale(layout.width));
       EXPECT_EQ(rect.bottom - rect.top, scale(layout.height));
-      LOGFONTW font{};
-      GetObjectW(reinterpret_cast<HFONT>(SendMessageW(Control(layout.name), WM_GETFONT, 0, 0)),
-                 sizeof font, &font);
-      EXPECT_EQ(std::wstring(font.lfFaceName), L"MS Sans Serif");
-      EXPECT_EQ(font.lfWeight, FW_BOLD);
-      EXPECT_EQ(font.lfHeight, -std::lround(layout.fontPoints * dpi / 72.0));
+      ExpectRealisedFont(Control(layout.name), layout.fontPoints, dpi);
     }
   }
 
@@ -102,10 +147,7 @@ TEST_F(Win32Form1Test, ADpiChangeLaysTheWindowOutAgain) {
                reinterpret_cast<LPARAM>(&suggested));
   const RECT command1 = ClientRectOf(Control("Command1"));
   EXPECT_EQ(command1.right - command1.left, MulDiv(2655, 192, 1440));
-  LOGFONTW font{};
-  GetObjectW(reinterpret_cast<HFONT>(SendMessageW(Control("Command1"), WM_GETFONT, 0, 0)),
-             sizeof font, &font);
-  EXPECT_EQ(font.lfHeight, -36);
+  ExpectRealisedFont(Control("Command1"), 13.5, 192);
 }
 
 TEST_F(Win32Form1Test, LabelsOptionAndButtonsArePaintedInTheirColours) {

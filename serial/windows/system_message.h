@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+
+#include "windows_api.h"
+
+namespace brenvale {
+
+// The language of the program's own words.
+inline constexpr LANGID kItalian = MAKELANGID(LANG_ITALIAN, SUBLANG_ITALIAN);
+
+// The system's own words for an error code, as UTF-8, then the code: in the
+// language asked for where Windows has it (Italian: an Italian Windows, or
+// one with the Italian language pack), else in the system's language.
+std::string SystemMessage(DWORD error, LANGID language = kItalian);
+
+// The words in that one language, or "" where the system has none in it;
+// language 0 leaves the choice to the system.
+std::wstring SystemMessageIn(DWORD error, LANGID language);
+
+}  // namespace brenvale
