@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <thread>
 
 #include "serial_error.h"
@@ -18,6 +19,13 @@ namespace brenvale {
 namespace {
 
 using Kind = SerialError::Kind;
+
+std::string FirstLineOf(const std::string& file) {
+  std::ifstream in(file);
+  std::string text;
+  std::getline(in, text);
+  return text;
+}
 
 class PosixSerialPortTest : public testing::SerialFixture {
  protected:
@@ -72,6 +80,10 @@ TEST_F(PosixSerialPortTest, TheReportOfABusyPortNamesTheProgramThatHoldsIt) {
   ASSERT_NE(std::fgets(line, sizeof line, child), nullptr);
   const pid_t pid = static_cast<pid_t>(std::strtol(line, nullptr, 10));
   ASSERT_NE(std::fgets(line, sizeof line, child), nullptr);  // "locked"
+  const std::string comm = "/proc/" + std::to_string(pid) + "/comm";
+  for (int look = 0; look < 200 && FirstLineOf(comm) != "sleep"; ++look) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));  // until the shell is sleep
+  }
 
   const SerialError error = Refusal([&] { OpenCom4(*MSComm1); });
   ::kill(pid, SIGKILL);
