@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -262,24 +263,40 @@ long UninstallValue(const std::string& name) {
   return hex == std::string::npos ? -1 : std::stol(printed.substr(hex), nullptr, 16);
 }
 
-// The uninstaller's copies of itself left in %TEMP%.
-std::vector<std::string> UninstallerCopies() {
-  std::vector<std::string> found;
-  for (const auto& entry : std::filesystem::directory_iterator(WindowsFolder("TEMP", ""))) {
-    if (entry.path().filename().string().rfind("~nsu", 0) == 0) {
-      found.push_back(entry.path().filename().string());
+// The uninstaller's copies of itself in %TEMP%, by name.
+std::set<std::string> UninstallerCopies(const std::filesystem::path& temp) {
+  std::set<std::string> found;
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(temp, error), end; !error && it != end;
+       it.increment(error)) {
+    if (it->path().filename().string().rfind("~nsu", 0) == 0) {
+      found.insert(it->path().filename().string());
     }
   }
   return found;
 }
 
 // The uninstaller runs on from a copy of itself in %TEMP% and returns at
-// once; the copy is deleted once it has ended. Waits for that, or for 20 s.
-void UninstallAndWait(const std::filesystem::path& installed) {
+// once; the copy is deleted once it has ended. Waits for that, or for 20 s,
+// and hands back the copies it left: none, as it should.
+std::set<std::string> UninstallAndWait(const std::filesystem::path& installed) {
+  const std::filesystem::path temp = WindowsFolder("TEMP", "");
+  const std::set<std::string> before = UninstallerCopies(temp);  // of earlier runs
   Shell("wine '" + (installed / "uninstall.exe").string() + "' /S 2>/dev/null");
-  for (int look = 0; look < 200 && !UninstallerCopies().empty(); ++look) {
+  std::set<std::string> left;
+  for (int look = 0; look < 200; ++look) {
+    left.clear();
+    for (const std::string& copy : UninstallerCopies(temp)) {
+      if (before.count(copy) == 0) {
+        left.insert(copy);
+      }
+    }
+    if (left.empty() && look > 0) {
+      break;
+    }
     std::this_thread::sleep_for(100ms);
   }
+  return left;
 }
 
 std::string Head(const std::filesystem::path& file, std::size_t bytes) {
@@ -321,9 +338,8 @@ TEST_F(WindowsProgramTest, TheInstallerPutsTheProgramInTheStartMenuAndTheUninsta
     SendAndExit(brenvale);
   }
 
-  UninstallAndWait(installed);
+  EXPECT_EQ(UninstallAndWait(installed), std::set<std::string>{}) << "left behind in %TEMP%";
   EXPECT_FALSE(std::filesystem::exists(installed)) << "left behind: " << installed;
-  EXPECT_EQ(UninstallerCopies(), std::vector<std::string>{}) << "left behind in %TEMP%";
   EXPECT_FALSE(std::filesystem::exists(shortcut)) << "left behind: " << shortcut;
   EXPECT_NE(Shell("wine reg query " + key + " >/dev/null 2>&1").status, 0)
       << "left behind: " << key;
@@ -344,8 +360,7 @@ TEST_F(WindowsProgramTest, WhileBrenvaleRunsTheInstallerAndTheUninstallerFailAnd
   EXPECT_EQ(Shell("wine '" BRENVALE_WINDOWS_INSTALLER "' /S 2>/dev/null").status, 2);
   EXPECT_EQ(std::filesystem::last_write_time(exe), written) << "the installer replaced it";
 
-  UninstallAndWait(installed);
-  EXPECT_EQ(UninstallerCopies(), std::vector<std::string>{}) << "left behind in %TEMP%";
+  EXPECT_EQ(UninstallAndWait(installed), std::set<std::string>{}) << "left behind in %TEMP%";
   for (const char* file : {"brenvale.exe", "uninstall.exe", "LEGGIMI.txt", "LICENZA.txt"}) {
     EXPECT_TRUE(std::filesystem::exists(installed / file)) << "the uninstaller took " << file;
   }
