@@ -12,8 +12,10 @@
 #include <fstream>
 #include <thread>
 
+#include "line_settings.h"
 #include "serial_error.h"
 #include "serial_fixture.h"
+#include "system_serial_port.h"
 
 namespace brenvale {
 namespace {
@@ -213,9 +215,16 @@ TEST_F(PosixSerialPortTest, ClosingOnAStalledBoardGivesUpInTimeAndSaysWhatWasLos
   Send(PatternOf(30'000));  // more than the pseudo-terminal holds; nobody reads
   ASSERT_TRUE(MSComm1->HasPendingOutput());
 
+  const auto closing = Clock::now();
   const SerialError error = Refusal([&] { MSComm1->SetPortOpen(false); });
+  // Within the wait that the line's speed allows for, with every byte and pause.
+  const auto allowed =
+      std::chrono::seconds(2) +
+      2 * (WireTime(ParseLineSettings("115200,N,8,1"), 30'000 + 4096) + 2 * kEntryGap);
+  EXPECT_LT(Clock::now() - closing, allowed + std::chrono::milliseconds(500));
   EXPECT_EQ(error.kind(), Kind::kLineFailed);
-  EXPECT_NE(error.reason().find(" byte non trasmessi"), std::string::npos) << error.reason();
+  EXPECT_NE(error.reason().find(" byte non trasmessi: la linea non li accetta"), std::string::npos)
+      << error.reason();
   EXPECT_FALSE(MSComm1->PortOpen());
   OpenCom4(*MSComm1);  // and the port is free again
 }
