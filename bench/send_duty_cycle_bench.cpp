@@ -68,7 +68,9 @@ void BM_SendDutyCycle128(benchmark::State& state) {
   done = true;
   reader.join();
 }
-BENCHMARK(BM_SendDutyCycle128)->Unit(benchmark::kMicrosecond);
+// At least 0.2 s of sends. Set here: Debian 12's Google Benchmark takes the
+// command line's --benchmark_min_time only as "0.2", Debian 13's wants "0.2s".
+BENCHMARK(BM_SendDutyCycle128)->Unit(benchmark::kMicrosecond)->MinTime(0.2);
 
 }  // namespace
 
