@@ -88,7 +88,7 @@ TEST_F(WindowsProgramTest, OpensTheLineSendsRefusesResetsAndExits) {
   ASSERT_EQ(Driver("wait-window 30").status, 0) << "the window did not appear";
 
   const termios line = board.SlaveSettings();
-  EXPECT_EQ(cfgetospeed(&line), B9600);
+  EXPECT_EQ(board.SlaveSpeed(), 9600u);
   EXPECT_EQ(line.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
   EXPECT_EQ(line.c_cflag & (PARENB | CSTOPB | CRTSCTS), 0u);
   EXPECT_EQ(line.c_oflag & OPOST, 0u);
