@@ -249,6 +249,9 @@ TEST_F(WindowsProgramTest, ABoardThatGoesAwayIsReportedAndEndsTheProgram) {
   Driver("click Command2");
   const std::string box = AnswerBox();
   EXPECT_NE(box.find("Errore di trasmissione sulla porta COM4"), std::string::npos) << box;
+  // Linux fails the write with EIO, which Wine gives as ERROR_NOT_READY: "Not
+  // ready (codice 21)" is the expected reason here.
+  EXPECT_NE(box.find("Motivo indicato dal sistema: "), std::string::npos) << box;
   EXPECT_EQ(brenvale.Exit(15s), 1);
 }
 
