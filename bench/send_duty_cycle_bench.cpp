@@ -50,7 +50,7 @@ void BM_SendDutyCycle128(benchmark::State& state) {
   DutyCycleCommands commands(shared, text1, component, messages);
 
   double seconds = 0;
-  for (auto _ : state) {
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): Google Benchmark's loop
     const auto start = std::chrono::steady_clock::now();
     commands.SendDutyCycle();
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

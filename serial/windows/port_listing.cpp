@@ -8,6 +8,7 @@
 // clang-format on
 
 #include <algorithm>
+#include <cstdlib>
 #include <cwchar>
 #include <map>
 #include <string>
@@ -116,7 +117,7 @@ void AddSerialComm(std::map<std::string, SerialPortInfo>& ports) {
   RegCloseKey(key);
 }
 
-int Number(const std::string& name) { return std::atoi(name.c_str() + 3); }
+long Number(const std::string& name) { return std::strtol(name.c_str() + 3, nullptr, 10); }
 
 }  // namespace
 
@@ -125,6 +126,7 @@ std::vector<SerialPortInfo> ListSerialPorts() {
   AddPortsClass(found);
   AddSerialComm(found);
   std::vector<SerialPortInfo> ports;
+  ports.reserve(found.size());
   for (auto& [name, port] : found) {
     ports.push_back(port);
   }

@@ -127,21 +127,21 @@ int main(int argc, char* argv[]) {
   const std::string command = argc > 1 ? argv[1] : "";
   const char* argument = argc > 2 ? argv[2] : "";
   if (command == "wait-window") {
-    return WaitFor(Form1, std::atof(argument)) != nullptr ? 0 : 1;
+    return WaitFor(Form1, std::strtod(argument, nullptr)) != nullptr ? 0 : 1;
   }
   if (command == "wait-gone") {
     const auto gone = [] { return Form1() == nullptr ? GetDesktopWindow() : nullptr; };
-    return WaitFor(gone, std::atof(argument)) != nullptr ? 0 : 1;
+    return WaitFor(gone, std::strtod(argument, nullptr)) != nullptr ? 0 : 1;
   }
   if (command == "answer-box") {
-    return AnswerBox(std::atof(argument));
+    return AnswerBox(std::strtod(argument, nullptr));
   }
   if (Form1() == nullptr) {
     std::fprintf(stderr, "Form1 is not shown\n");
     return 2;
   }
   if (command == "set-text") {
-    std::wstring text(argc > 3 ? static_cast<std::size_t>(std::atol(argv[3])) : 0, L'0');
+    std::wstring text(argc > 3 ? std::strtoul(argv[3], nullptr, 10) : 0, L'0');
     for (const char* c = argument; *c != '\0'; ++c) {
       text += static_cast<wchar_t>(static_cast<unsigned char>(*c));
     }
