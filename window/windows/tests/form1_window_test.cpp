@@ -178,9 +178,9 @@ TEST_F(Win32Form1Test, KeysShiftTabEnterSpaceAndEscapeWorkAsInADialog) {
   // A message box answers Enter, Space and Esc.
   SetWindowTextW(Control("Text1"), L"");
   SetFocus(Control("Command1"));
+  const auto pressEnter = [&] { key(WM_KEYDOWN, VK_RETURN); };
   for (const WPARAM answer : {WPARAM{VK_RETURN}, WPARAM{VK_SPACE}, WPARAM{VK_ESCAPE}}) {
-    const auto shown = AnswerMessageBoxes(
-        form1->Handle(), [&] { key(WM_KEYDOWN, VK_RETURN); }, answer);
+    const auto shown = AnswerMessageBoxes(form1->Handle(), pressEnter, answer);
     ASSERT_EQ(shown.size(), 1u) << "key " << answer;
     EXPECT_EQ(shown[0].text, Wide(kEmptyTextMessage));
   }
