@@ -40,7 +40,9 @@ struct SetupApi {
 
   template <typename Function>
   static bool Find(HMODULE library, const char* name, Function& function) {
-    function = reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(library, name)));
+    // void (*)() stands for any function, for GCC's -Wcast-function-type too.
+    function =
+        reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(library, name)));
     return function != nullptr;
   }
 

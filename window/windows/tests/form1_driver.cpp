@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "control_ids.h"
@@ -93,7 +94,7 @@ int AnswerBox(double seconds) {
   return WaitFor([box] { return IsWindow(box) ? nullptr : box; }, 5) != nullptr ? 0 : 1;
 }
 
-HWND Control(const char* name) { return GetDlgItem(Form1(), Form1ControlId(name)); }
+HWND Control(std::string_view name) { return GetDlgItem(Form1(), Form1ControlId(name)); }
 
 HWND FocusedControl() {
   GUITHREADINFO info{};
@@ -166,7 +167,7 @@ int main(int argc, char* argv[]) {
   if (command == "focused") {
     for (const ControlLayout& layout : Form1Description().controls) {
       if (layout.kind != ControlKind::kSerialComponent &&
-          Control(layout.name.data()) == FocusedControl()) {
+          Control(layout.name) == FocusedControl()) {
         std::printf("%s\n", std::string(layout.name).c_str());
         return 0;
       }

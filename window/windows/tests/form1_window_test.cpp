@@ -132,8 +132,8 @@ TEST_F(Win32Form1Test, LabelsOptionAndButtonsArePaintedInTheirColours) {
                         dc,         face,
                         0};
     SendMessageW(form1->Handle(), WM_DRAWITEM, item.CtlID, reinterpret_cast<LPARAM>(&item));
-    EXPECT_EQ(GetPixel(dc, 4, 4),
-              RGB(layout.background->red, layout.background->green, layout.background->blue))
+    const Rgb background = layout.background.value();
+    EXPECT_EQ(GetPixel(dc, 4, 4), RGB(background.red, background.green, background.blue))
         << layout.name;
     SelectObject(dc, old);
     DeleteObject(bitmap);
