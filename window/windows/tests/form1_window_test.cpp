@@ -122,6 +122,10 @@ TEST_F(Win32Form1Test, LabelsOptionAndButtonsArePaintedInTheirColours) {
     if (layout.kind != ControlKind::kCommandButton) {
       continue;
     }
+    if (!layout.background) {
+      ADD_FAILURE() << layout.name << " has no colour of its own";
+      continue;
+    }
     RECT face{};
     GetClientRect(Control(layout.name), &face);
     HBITMAP bitmap = CreateCompatibleBitmap(GetDC(nullptr), face.right, face.bottom);
@@ -132,7 +136,7 @@ TEST_F(Win32Form1Test, LabelsOptionAndButtonsArePaintedInTheirColours) {
                         dc,         face,
                         0};
     SendMessageW(form1->Handle(), WM_DRAWITEM, item.CtlID, reinterpret_cast<LPARAM>(&item));
-    const Rgb background = layout.background.value();
+    const Rgb& background = *layout.background;
     EXPECT_EQ(GetPixel(dc, 4, 4), RGB(background.red, background.green, background.blue))
         << layout.name;
     SelectObject(dc, old);
