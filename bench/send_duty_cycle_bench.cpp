@@ -90,7 +90,7 @@ void BM_SendDutyCycle128(benchmark::State& state) {
 
   double sends = 0;
   double writes = 0;
-  for (auto _ : state) {
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): Google Benchmark's loop
     const double send = SecondsOf([&] {
       commands.SendDutyCycle();
       component.EndCommand();

@@ -26,8 +26,9 @@ std::vector<std::string_view> SplitFields(std::string_view text) {
 }
 
 bool ParseWhole(std::string_view field, int& value) {
-  const char* end = field.data() + field.size();
-  const auto result = std::from_chars(field.data(), end, value);
+  const char* begin = field.data();
+  const char* end = begin + field.size();
+  const auto result = std::from_chars(begin, end, value);
   return !field.empty() && result.ec == std::errc() && result.ptr == end;
 }
 

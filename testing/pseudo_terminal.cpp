@@ -11,6 +11,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "output_speed.h"
+
 namespace brenvale::testing {
 namespace {
 
@@ -50,6 +52,8 @@ termios PseudoTerminal::SlaveSettings() const {
   Check(::tcgetattr(slaveKeeper_, &settings) == 0, "tcgetattr");
   return settings;
 }
+
+unsigned PseudoTerminal::SlaveSpeed() const { return OutputSpeed(slaveKeeper_); }
 
 std::string PseudoTerminal::Read(std::size_t count, std::chrono::milliseconds wait) {
   std::string bytes;

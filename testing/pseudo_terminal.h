@@ -31,6 +31,8 @@ class PseudoTerminal {
   int Master() const { return master_; }
   // The settings of the slave side, as the program left them.
   termios SlaveSettings() const;
+  // The slave side's output speed in baud (see OutputSpeed).
+  unsigned SlaveSpeed() const;
 
   // Reads until count bytes have come or the wait runs out.
   std::string Read(std::size_t count,

@@ -71,8 +71,8 @@ int main(int argc, char* argv[]) {
     return 1;
   }
   form1.show();
-  QApplication::setActiveWindow(&form1);
-  if (!QTest::qWaitForWindowExposed(&form1)) {
+  form1.activateWindow();
+  if (!QTest::qWaitForWindowActive(&form1)) {
     return 1;
   }
   if (argc > 2) {

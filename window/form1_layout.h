@@ -29,12 +29,14 @@ struct ControlLayout {
   int height;
   std::optional<Rgb> background;  // none: the system's own colour for the control
   double fontPoints;
-  int tabIndex;                 // place in the focus order; labels never take the focus
-  bool graphical = false;       // buttons painted in their background colour
-  bool rightAligned = false;    // text boxes
-  bool selected = false;        // option buttons
-  int maxLength = 0;            // text boxes; 0 for none
-  std::string_view names = {};  // labels: the control whose name they give, for screen readers
+  int tabIndex;               // place in the focus order; labels never take the focus
+  bool graphical = false;     // buttons painted in their background colour
+  bool rightAligned = false;  // text boxes
+  bool selected = false;      // option buttons
+  int maxLength = 0;          // text boxes; 0 for none
+  // Labels: the control whose name they give, for screen readers. The "= {}"
+  // spares the controls without one GCC's -Wmissing-field-initializers.
+  std::string_view names = {};  // NOLINT(readability-redundant-member-init)
 };
 
 struct FormDescription {

@@ -78,6 +78,7 @@ TEST_F(DimmerSketchTest, EachEntrySetsItsDutyCappedAndWhatIsNoDigitEndsAnEntry) 
     SCOPED_TRACE(c.bytes.substr(0, 20));
     Write(c.bytes);
     std::vector<std::string> expected;
+    expected.reserve(c.duties.size());
     for (const unsigned duty : c.duties) {
       expected.push_back(PwmLine(duty));
     }

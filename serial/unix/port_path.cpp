@@ -6,7 +6,7 @@ namespace brenvale {
 
 std::string ComPortPath(int port) {
   std::string named = "/dev/COM" + std::to_string(port);
-  struct stat info {};
+  struct stat info = {};
   if (::stat(named.c_str(), &info) == 0) {
     return named;
   }

@@ -8,6 +8,7 @@
 // clang-format on
 
 #include <algorithm>
+#include <cstdlib>
 #include <cwchar>
 #include <map>
 #include <string>
@@ -49,7 +50,9 @@ struct SetupApi {
 
   template <typename Function>
   bool Find(const char* name, Function& function) const {
-    function = reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(library, name)));
+    // void (*)() stands for any function, for GCC's -Wcast-function-type too.
+    function =
+        reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(library, name)));
     return function != nullptr;
   }
 
@@ -126,7 +129,7 @@ void AddSerialComm(std::map<std::string, SerialPortInfo>& ports) {
   RegCloseKey(key);
 }
 
-int Number(const std::string& name) { return std::atoi(name.c_str() + 3); }
+long Number(const std::string& name) { return std::strtol(name.c_str() + 3, nullptr, 10); }
 
 }  // namespace
 
@@ -135,6 +138,7 @@ std::vector<SerialPortInfo> ListSerialPorts() {
   AddPortsClass(found);
   AddSerialComm(found);
   std::vector<SerialPortInfo> ports;
+  ports.reserve(found.size());
   for (auto& [name, port] : found) {
     ports.push_back(port);
   }

@@ -101,7 +101,7 @@ TEST_F(WindowsProgramTest, OpensTheLineSendsRefusesResetsAndExits) {
   ASSERT_EQ(Driver("wait-window 30").status, 0) << "the window did not appear";
 
   const termios line = board.SlaveSettings();
-  EXPECT_EQ(cfgetospeed(&line), B9600);
+  EXPECT_EQ(board.SlaveSpeed(), 9600u);
   EXPECT_EQ(line.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
   EXPECT_EQ(line.c_cflag & (PARENB | CSTOPB | CRTSCTS), 0u);
   EXPECT_EQ(line.c_oflag & OPOST, 0u);
@@ -380,6 +380,9 @@ TEST_F(WindowsProgramTest, ABoardThatGoesAwayIsReportedAndEndsTheProgram) {
   Driver("click Command2");
   const std::string box = AnswerBox();
   EXPECT_NE(box.find("Errore di trasmissione sulla porta COM4"), std::string::npos) << box;
+  // Linux fails the write with EIO, which Wine gives as ERROR_NOT_READY: "Not
+  // ready (codice 21)" is the expected reason here.
+  EXPECT_NE(box.find("Motivo indicato dal sistema: "), std::string::npos) << box;
   EXPECT_EQ(brenvale.Exit(15s), 1);
 }
 

@@ -43,8 +43,8 @@ class Form1WindowTest : public ::testing::Test {
     window = MakeWindow("", startupHold);
     ASSERT_TRUE(window->Load());
     window->show();
-    QApplication::setActiveWindow(window.get());
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
   }
 
   QLineEdit* Text1() { return static_cast<QLineEdit*>(window->Control("Text1")); }

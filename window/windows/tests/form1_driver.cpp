@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "control_ids.h"
@@ -95,7 +96,7 @@ int AnswerBox(double seconds) {
   return WaitFor([box] { return IsWindow(box) ? nullptr : box; }, 5) != nullptr ? 0 : 1;
 }
 
-HWND Control(const char* name) { return GetDlgItem(Form1(), Form1ControlId(name)); }
+HWND Control(std::string_view name) { return GetDlgItem(Form1(), Form1ControlId(name)); }
 
 HWND FocusedControl() {
   GUITHREADINFO info{};
@@ -129,14 +130,14 @@ int main(int argc, char* argv[]) {
   const std::string command = argc > 1 ? argv[1] : "";
   const char* argument = argc > 2 ? argv[2] : "";
   if (command == "wait-window") {
-    return WaitFor(Form1, std::atof(argument)) != nullptr ? 0 : 1;
+    return WaitFor(Form1, std::strtod(argument, nullptr)) != nullptr ? 0 : 1;
   }
   if (command == "wait-gone") {
     const auto gone = [] { return Form1() == nullptr ? GetDesktopWindow() : nullptr; };
-    return WaitFor(gone, std::atof(argument)) != nullptr ? 0 : 1;
+    return WaitFor(gone, std::strtod(argument, nullptr)) != nullptr ? 0 : 1;
   }
   if (command == "answer-box") {
-    return AnswerBox(std::atof(argument));
+    return AnswerBox(std::strtod(argument, nullptr));
   }
   if (command == "box-stands-alone") {
     HWND box = WaitFor(MessageBoxWindow, std::atof(argument));
@@ -150,7 +151,7 @@ int main(int argc, char* argv[]) {
     return 2;
   }
   if (command == "set-text") {
-    std::wstring text(argc > 3 ? static_cast<std::size_t>(std::atol(argv[3])) : 0, L'0');
+    std::wstring text(argc > 3 ? std::strtoul(argv[3], nullptr, 10) : 0, L'0');
     for (const char* c = argument; *c != '\0'; ++c) {
       text += static_cast<wchar_t>(static_cast<unsigned char>(*c));
     }
@@ -179,7 +180,7 @@ int main(int argc, char* argv[]) {
   if (command == "focused") {
     for (const ControlLayout& layout : Form1Description().controls) {
       if (layout.kind != ControlKind::kSerialComponent &&
-          Control(layout.name.data()) == FocusedControl()) {
+          Control(layout.name) == FocusedControl()) {
         std::printf("%s\n", std::string(layout.name).c_str());
         return 0;
       }

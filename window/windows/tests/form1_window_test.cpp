@@ -164,6 +164,10 @@ TEST_F(Win32Form1Test, LabelsOptionAndButtonsArePaintedInTheirColours) {
     if (layout.kind != ControlKind::kCommandButton) {
       continue;
     }
+    if (!layout.background) {
+      ADD_FAILURE() << layout.name << " has no colour of its own";
+      continue;
+    }
     RECT face{};
     GetClientRect(Control(layout.name), &face);
     HBITMAP bitmap = CreateCompatibleBitmap(GetDC(nullptr), face.right, face.bottom);
@@ -174,8 +178,8 @@ TEST_F(Win32Form1Test, LabelsOptionAndButtonsArePaintedInTheirColours) {
                         dc,         face,
                         0};
     SendMessageW(form1->Handle(), WM_DRAWITEM, item.CtlID, reinterpret_cast<LPARAM>(&item));
-    EXPECT_EQ(GetPixel(dc, 4, 4),
-              RGB(layout.background->red, layout.background->green, layout.background->blue))
+    const Rgb& background = *layout.background;
+    EXPECT_EQ(GetPixel(dc, 4, 4), RGB(background.red, background.green, background.blue))
         << layout.name;
     SelectObject(dc, old);
     DeleteObject(bitmap);
@@ -220,9 +224,9 @@ TEST_F(Win32Form1Test, KeysShiftTabEnterSpaceAndEscapeWorkAsInADialog) {
   // A message box answers Enter, Space and Esc.
   SetWindowTextW(Control("Text1"), L"");
   SetFocus(Control("Command1"));
+  const auto pressEnter = [&] { key(WM_KEYDOWN, VK_RETURN); };
   for (const WPARAM answer : {WPARAM{VK_RETURN}, WPARAM{VK_SPACE}, WPARAM{VK_ESCAPE}}) {
-    const auto shown = AnswerMessageBoxes(
-        form1->Handle(), [&] { key(WM_KEYDOWN, VK_RETURN); }, answer);
+    const auto shown = AnswerMessageBoxes(form1->Handle(), pressEnter, answer);
     ASSERT_EQ(shown.size(), 1u) << "key " << answer;
     EXPECT_EQ(shown[0].text, Wide(kEmptyTextMessage));
   }

@@ -49,7 +49,7 @@ ShownBox ReadSettledBox(HWND box, HWND owner) {
   ShownBox last = ReadMessageBox(box, owner);
   for (int look = 0; look < 200; ++look) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    const ShownBox next = ReadMessageBox(box, owner);
+    ShownBox next = ReadMessageBox(box, owner);
     if (Same(next, last) && !next.text.empty()) {
       return next;
     }
