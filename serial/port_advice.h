@@ -12,6 +12,7 @@ namespace brenvale {
 struct UsbId {
   unsigned vendor = 0;
   unsigned product = 0;
+  bool operator==(const UsbId&) const = default;
 };
 
 struct SerialPortInfo {

@@ -87,11 +87,11 @@ class SystemSerialPort : public SerialBackend {
   LineSettings settings_;
   OutputQueue queue_;
   std::chrono::milliseconds startupHold_;
-  Clock::time_point heldUntil_{};  // the board's start after the open
+  Clock::time_point heldUntil_;  // the board's start after the open
   // When the last byte handed over will have left the line, as far as the
   // driver lets it be known; whether the driver held bytes when last asked;
   // and the size of the last command.
-  Clock::time_point lineQuietAt_{};
+  Clock::time_point lineQuietAt_;
   bool driverBusy_ = false;
   std::size_t lastCommandSize_ = 0;
 };

@@ -68,7 +68,7 @@ BoardPort FindBoard(const std::string& named) {
     }
   }
   if (boards.size() == 1) {
-    return {boards.front()->name, ArduinoKind(*boards.front()->usb)};
+    return {boards.front()->name, ArduinoKind(boards.front()->usb.value_or(UsbId{}))};
   }
   if (boards.size() > 1) {
     std::vector<std::string> names;

@@ -69,9 +69,7 @@ TEST_F(SysfsTree, ListsTheRealPortsWithTheUsbIdsOfTheBoard) {
   const auto ports = ListSerialPorts(root);
   ASSERT_EQ(ports.size(), 2u);
   EXPECT_EQ(ports[0].name, "/dev/ttyACM0");
-  ASSERT_TRUE(ports[0].usb.has_value());
-  EXPECT_EQ(ports[0].usb->vendor, 0x2341u);
-  EXPECT_EQ(ports[0].usb->product, 0x0043u);
+  EXPECT_EQ(ports[0].usb, (UsbId{0x2341, 0x0043}));
   EXPECT_EQ(ports[1].name, "/dev/ttyS0");
   EXPECT_FALSE(ports[1].usb.has_value());
 }

@@ -107,7 +107,7 @@ std::vector<std::string> ProgramsUsing(const std::string& device, const fs::path
 }
 
 std::string OwningGroup(const std::string& device) {
-  struct stat info {};
+  struct stat info = {};
   if (::stat(device.c_str(), &info) != 0) {
     return {};
   }

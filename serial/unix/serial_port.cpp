@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 #include <system_error>
 #include <utility>
 
@@ -175,18 +176,19 @@ std::vector<SerialPortInfo> PosixSerialPort::ListPorts() const {
 // through a rule of its own, with its ids, in a file of its own so that it
 // does not hide the package's.
 std::string PosixSerialPort::HowToMakeCom4(const SerialPortInfo* board) const {
-  if (board == nullptr || !board->usb) {
+  const std::optional<UsbId> usb = board != nullptr ? board->usb : std::nullopt;
+  if (!usb) {
     return "installa il pacchetto brenvale, la cui regola udev chiama /dev/COM4 un Arduino Uno, "
            "oppure aggiungi la regola della guida con gli id USB della scheda; poi scollega e "
            "ricollega la scheda";
   }
-  if (IsArduinoUno(*board->usb)) {
+  if (IsArduinoUno(*usb)) {
     return "installa il pacchetto brenvale, la cui regola udev la chiama /dev/COM4; poi scollega "
            "e ricollega la scheda";
   }
   return "scrivi, come amministratore, nel file /etc/udev/rules.d/70-brenvale-scheda.rules la "
          "riga\n    " +
-         UdevRuleLine(*board->usb) +
+         UdevRuleLine(*usb) +
          "\npoi esegui sudo udevadm control --reload, scollega e ricollega la scheda";
 }
 

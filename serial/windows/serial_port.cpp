@@ -238,13 +238,14 @@ void Win32SerialPort::AwaitRoom(Clock::time_point deadline) {
 }
 
 void Win32SerialPort::Discard() noexcept {
-  if (IsOpen()) {
+  if (handle_ != INVALID_HANDLE_VALUE) {
     PurgeComm(handle_, PURGE_TXABORT | PURGE_TXCLEAR);
   }
 }
 
+// Also run by the destructor: the handle itself says whether a port is held.
 void Win32SerialPort::Release() noexcept {
-  if (IsOpen()) {
+  if (handle_ != INVALID_HANDLE_VALUE) {
     if (writing_) {
       CancelIoEx(handle_, &written_);
       DWORD done = 0;

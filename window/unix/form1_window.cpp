@@ -114,7 +114,9 @@ QWidget* Form1Window::MakeControl(const ControlLayout& layout) {
     case ControlKind::kLabel: {
       auto* label = new QLabel(caption, this);
       label->setTextFormat(Qt::PlainText);
-      Paint(label, *layout.background);
+      if (layout.background) {
+        Paint(label, *layout.background);
+      }
       return label;
     }
     case ControlKind::kTextBox: {
@@ -125,8 +127,11 @@ QWidget* Form1Window::MakeControl(const ControlLayout& layout) {
       return text1_;
     }
     case ControlKind::kCommandButton: {
-      return layout.graphical ? new GraphicalButton(caption, ToQColor(*layout.background), this)
-                              : new QPushButton(caption, this);
+      // Graphical: painted in its colour; without one, a plain button.
+      if (layout.graphical && layout.background) {
+        return new GraphicalButton(caption, ToQColor(*layout.background), this);
+      }
+      return new QPushButton(caption, this);
     }
     case ControlKind::kOptionButton: {
       auto* option = new QRadioButton(caption, this);
@@ -134,7 +139,9 @@ QWidget* Form1Window::MakeControl(const ControlLayout& layout) {
       auto* group = new QButtonGroup(this);
       group->addButton(option);
       option->setChecked(layout.selected);
-      Paint(option, *layout.background);
+      if (layout.background) {
+        Paint(option, *layout.background);
+      }
       return option;
     }
     case ControlKind::kSerialComponent:

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -142,8 +143,8 @@ void Form1Window::CreateControls() {
     }
     controls_[layout->name] = control;
     layouts_[control] = layout;
-    if (layout->background) {
-      brushes_[layout] = CreateSolidBrush(ToColorRef(*layout->background));
+    if (const std::optional<Rgb>& colour = layout->background) {
+      brushes_[layout] = CreateSolidBrush(ToColorRef(*colour));
     }
     if (layout->kind == ControlKind::kTextBox && layout->maxLength > 0) {
       SendMessageW(control, EM_SETLIMITTEXT, static_cast<WPARAM>(layout->maxLength), 0);
@@ -287,11 +288,13 @@ void Form1Window::OnCommand(int id, int code) {
 
 LRESULT Form1Window::ColorStatic(HDC dc, HWND control) {
   const auto layout = layouts_.find(control);
-  if (layout == layouts_.end() || !layout->second->background) {
+  const std::optional<Rgb> colour =
+      layout != layouts_.end() ? layout->second->background : std::nullopt;
+  if (!colour) {
     return DefWindowProcW(hwnd_, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
                           reinterpret_cast<LPARAM>(control));
   }
-  SetBkColor(dc, ToColorRef(*layout->second->background));
+  SetBkColor(dc, ToColorRef(*colour));
   SetTextColor(dc, RGB(0, 0, 0));
   return reinterpret_cast<LRESULT>(brushes_.at(layout->second));
 }

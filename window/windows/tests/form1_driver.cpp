@@ -140,7 +140,7 @@ int main(int argc, char* argv[]) {
     return AnswerBox(std::strtod(argument, nullptr));
   }
   if (command == "box-stands-alone") {
-    HWND box = WaitFor(MessageBoxWindow, std::atof(argument));
+    HWND box = WaitFor(MessageBoxWindow, std::strtod(argument, nullptr));
     const bool alone = box != nullptr && GetWindow(box, GW_OWNER) == nullptr &&
                        (GetWindowLongPtrW(box, GWL_EXSTYLE) & WS_EX_TOOLWINDOW) == 0;
     return alone && WaitFor([box] { return GetForegroundWindow() == box ? box : nullptr; }, 5) ? 0
