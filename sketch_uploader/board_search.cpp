@@ -44,7 +44,7 @@ std::string PortsThereAre(const std::vector<SerialPortInfo>& ports) {
 
 BoardPort FindBoard(const std::string& named) {
   if (!named.empty()) {
-    struct stat info {};
+    struct stat info = {};
     if (::stat(named.c_str(), &info) != 0) {
       const int error = errno;
       throw UploadFailure("Impossibile usare la porta " + named + " (" + SystemReason(error) +

@@ -96,7 +96,7 @@ TEST(SketchUploadFailureTest, APortTheUserMayNotOpenNamesItsGroup) {
     GTEST_SKIP() << "needs root to run the tool as another user";
   }
   const SilentPort port;  // root's, mode 620
-  struct stat info {};
+  struct stat info = {};
   ASSERT_EQ(::stat(port.Path().c_str(), &info), 0);
   const group* owner = ::getgrgid(info.st_gid);
   ASSERT_NE(owner, nullptr);
