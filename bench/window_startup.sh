@@ -13,6 +13,13 @@ build=build/bench
 source bench/startup_common.sh
 run_beside_board "$build/tools/simulated_board" "$0" "$runs"
 
+# Qt wants a private runtime folder, which a root shell without a login has not.
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+  XDG_RUNTIME_DIR=$(mktemp -d)
+  export XDG_RUNTIME_DIR
+  trap 'rm -rf "$XDG_RUNTIME_DIR"' EXIT
+fi
+
 declare -A times memory
 programs=(brenvale plain bare)
 declare -A title=([brenvale]="Invia Duty Cycle a Arduino Uno" [plain]="Plain Qt form" [bare]="Bare Qt window")
