@@ -135,11 +135,18 @@ std::string BusyPortAdvice(const std::vector<std::string>& holders) {
 }
 
 std::string AccessDeniedAdvice(const std::string& group, const std::string& user) {
+  const std::string package =
+      "installa il pacchetto brenvale: la sua regola udev dà l'accesso alla scheda a chi usa il "
+      "computer.";
+  // Joining root's group would give the user far more than the port.
+  if (group == "root") {
+    return "La porta appartiene al gruppo root, quello dell'amministratore: non aggiungervi il "
+           "tuo utente. Per usarla " +
+           package;
+  }
   return "La porta appartiene al gruppo " + group +
          ". Per usarla aggiungi il tuo utente a quel gruppo con il comando\n    sudo usermod -aG " +
-         group + " " + user +
-         "\npoi esci dalla sessione e rientra. In alternativa installa il pacchetto brenvale: "
-         "la sua regola udev dà l'accesso alla scheda a chi usa il computer.";
+         group + " " + user + "\npoi esci dalla sessione e rientra. In alternativa " + package;
 }
 
 }  // namespace brenvale

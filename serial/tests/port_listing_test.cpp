@@ -163,6 +163,15 @@ TEST(PortAdviceTest, SaysWhatToDoWhateverPortsThereAre) {
   EXPECT_EQ(BusyPortAdvice({"arduino (PID 42)"}),
             "La porta è usata da: arduino (PID 42).\nChiudi quel programma e avvia di nuovo "
             "Brenvale (per esempio il monitor seriale dell'IDE Arduino tiene occupata la porta).");
+  EXPECT_EQ(AccessDeniedAdvice("dialout", "anna"),
+            "La porta appartiene al gruppo dialout. Per usarla aggiungi il tuo utente a quel "
+            "gruppo con il comando\n    sudo usermod -aG dialout anna\npoi esci dalla sessione e "
+            "rientra. In alternativa installa il pacchetto brenvale: la sua regola udev dà "
+            "l'accesso alla scheda a chi usa il computer.");
+  EXPECT_EQ(AccessDeniedAdvice("root", "anna"),
+            "La porta appartiene al gruppo root, quello dell'amministratore: non aggiungervi il "
+            "tuo utente. Per usarla installa il pacchetto brenvale: la sua regola udev dà "
+            "l'accesso alla scheda a chi usa il computer.");
 }
 
 }  // namespace

@@ -113,7 +113,8 @@ TEST(SketchUploadFailureTest, APortTheUserMayNotOpenNamesItsGroup) {
   ExpectReport(RunToEnd(argv), {"Impossibile usare la porta " + port.Path() +
                                     " (Permission denied): accesso negato alla porta.",
                                 "La porta appartiene al gruppo " + groupName,
-                                "sudo usermod -aG " + groupName + " nobody"});
+                                groupName == "root" ? "installa il pacchetto brenvale"
+                                                    : "sudo usermod -aG " + groupName + " nobody"});
 }
 
 }  // namespace
