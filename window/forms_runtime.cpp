@@ -15,15 +15,17 @@ bool RunHandler(MSComm& mscomm1, const std::function<void()>& handler) {
 }
 
 int ReleaseSerialLine(MSComm& mscomm1, int status) {
-  if (status != 0) {
-    try {
-      mscomm1.SetPortOpen(false);
-    } catch (const std::exception&) {
-      // the error that ended the run is told already
-    }
+  if (status == 0) {
+    return RunHandler(mscomm1, [&mscomm1] { mscomm1.SetPortOpen(false); }) ? 0 : 1;
+  }
+  // The error that ended the run is told already: closing only gives the port
+  // back, and a failure of its own would tell the same story again.
+  try {
+    mscomm1.SetPortOpen(false);
+  } catch (const std::exception&) {
     return status;
   }
-  return RunHandler(mscomm1, [&mscomm1] { mscomm1.SetPortOpen(false); }) ? 0 : 1;
+  return status;
 }
 
 }  // namespace brenvale
