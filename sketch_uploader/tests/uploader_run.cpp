@@ -1,13 +1,11 @@
 #include "uploader_run.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
-#include <stdexcept>
+
+#include "captured_run.h"
 
 namespace brenvale::testing {
 
@@ -19,51 +17,8 @@ std::string UploaderUnderTest() {
 }
 
 ToolRun RunToEnd(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
-  std::vector<std::string> args = argv;
-  std::vector<char*> pointers;
-  pointers.reserve(args.size() + 1);
-  for (std::string& arg : args) {
-    pointers.push_back(arg.data());
-  }
-  pointers.push_back(nullptr);
-  std::vector<std::string> environment = env;
-  for (char** entry = environ; *entry != nullptr; ++entry) {
-    environment.emplace_back(*entry);
-  }
-  std::vector<char*> envPointers;
-  envPointers.reserve(environment.size() + 1);
-  for (std::string& entry : environment) {
-    envPointers.push_back(entry.data());
-  }
-  envPointers.push_back(nullptr);
-
-  int pipeFds[2];
-  if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
-    throw std::runtime_error("pipe2");
-  }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDERR_FILENO);
-  pid_t pid = -1;
-  const int spawned =
-      ::posix_spawnp(&pid, pointers[0], &actions, nullptr, pointers.data(), envPointers.data());
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(pipeFds[1]);
-  ToolRun run;
-  if (spawned != 0) {
-    ::close(pipeFds[0]);
-    return run;
-  }
-  char chunk[4096];
-  for (ssize_t got = 0; (got = ::read(pipeFds[0], chunk, sizeof chunk)) > 0;) {
-    run.output.append(chunk, static_cast<std::size_t>(got));
-  }
-  ::close(pipeFds[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return run;
+  upload::CapturedRun run = upload::RunCaptured(argv, env);
+  return {.status = run.spawnError == 0 ? run.exitStatus : -1, .output = std::move(run.output)};
 }
 
 ToolRun RunWithSysfs(const fs::path& sysfs, const std::string& device,
