@@ -1,5 +1,6 @@
 #include "port_advice.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace brenvale {
@@ -21,14 +22,6 @@ std::string Describe(const SerialPortInfo& port) {
   const std::string kind = ArduinoKind(*port.usb);
   const std::string id = "USB " + Hex4(port.usb->vendor) + ":" + Hex4(port.usb->product);
   return port.name + " (" + (kind.empty() ? id : kind + ", " + id) + ")";
-}
-
-std::string Joined(const std::vector<std::string>& items) {
-  std::string text;
-  for (const std::string& item : items) {
-    text += (text.empty() ? "" : ", ") + item;
-  }
-  return text;
 }
 
 std::string Filled(std::string text, const std::string& port) {
@@ -62,13 +55,21 @@ std::string ArduinoKind(const UsbId& id) {
   return {};
 }
 
+bool LooksLikeArduino(const SerialPortInfo& port) {
+  return port.usb && !ArduinoKind(*port.usb).empty();
+}
+
 const SerialPortInfo* FirstBoard(const std::vector<SerialPortInfo>& ports) {
-  for (const SerialPortInfo& port : ports) {
-    if (port.usb && !ArduinoKind(*port.usb).empty()) {
-      return &port;
-    }
+  const auto board = std::find_if(ports.begin(), ports.end(), LooksLikeArduino);
+  return board != ports.end() ? &*board : nullptr;
+}
+
+std::string Joined(const std::vector<std::string>& items) {
+  std::string text;
+  for (const std::string& item : items) {
+    text += (text.empty() ? "" : ", ") + item;
   }
-  return nullptr;
+  return text;
 }
 
 std::string UdevRuleLine(const UsbId& id) {
@@ -86,7 +87,7 @@ std::string MissingPortAdvice(const std::vector<SerialPortInfo>& ports,
   std::vector<std::string> boards;
   for (const SerialPortInfo& port : ports) {
     described.push_back(Describe(port));
-    if (port.usb && !ArduinoKind(*port.usb).empty()) {
+    if (LooksLikeArduino(port)) {
       boards.push_back(port.name);
     }
   }

@@ -30,8 +30,14 @@ std::string ArduinoKind(const UsbId& id);
 // package's udev rule names COM4.
 bool IsArduinoUno(const UsbId& id);
 
+// Whether the port's USB ids are those of an Arduino board or a clone's chip.
+bool LooksLikeArduino(const SerialPortInfo& port);
+
 // The first port that looks like an Arduino board, or nullptr.
 const SerialPortInfo* FirstBoard(const std::vector<SerialPortInfo>& ports);
+
+// "a, b, c".
+std::string Joined(const std::vector<std::string>& items);
 
 // A udev rule that calls the board with these ids /dev/COM4 and lets the
 // user at the computer open it, as the Debian package's rule does for an Uno.

@@ -63,7 +63,7 @@ BoardPort FindBoard(const std::string& named) {
   const std::vector<SerialPortInfo> ports = ListSerialPorts();
   std::vector<const SerialPortInfo*> boards;
   for (const SerialPortInfo& port : ports) {
-    if (port.usb && !ArduinoKind(*port.usb).empty()) {
+    if (LooksLikeArduino(port)) {
       boards.push_back(&port);
     }
   }

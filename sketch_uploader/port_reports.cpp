@@ -12,14 +12,6 @@ namespace brenvale::upload {
 
 std::string SystemReason(int error) { return std::system_category().message(error); }
 
-std::string Joined(const std::vector<std::string>& items) {
-  std::string text;
-  for (const std::string& item : items) {
-    text += (text.empty() ? "" : ", ") + item;
-  }
-  return text;
-}
-
 std::vector<std::string> OtherProgramsUsing(const std::string& path) {
   std::vector<std::string> holders = ProgramsUsing(path);
   const std::string self = "(PID " + std::to_string(::getpid()) + ")";

@@ -15,6 +15,5 @@ std::string AccessDeniedReport(const std::string& path, int error);
 std::vector<std::string> OtherProgramsUsing(const std::string& path);
 
 std::string SystemReason(int error);
-std::string Joined(const std::vector<std::string>& items);
 
 }  // namespace brenvale::upload
