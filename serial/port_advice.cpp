@@ -74,7 +74,15 @@ std::string Joined(const std::vector<std::string>& items) {
 
 std::string UdevRuleLine(const UsbId& id) {
   return "SUBSYSTEM==\"tty\", ATTRS{idVendor}==\"" + Hex4(id.vendor) + "\", ATTRS{idProduct}==\"" +
-         Hex4(id.product) + "\", SYMLINK+=\"COM4\", TAG+=\"uaccess\"";
+         Hex4(id.product) +
+         "\", SYMLINK+=\"COM4\", TAG+=\"uaccess\", ENV{ID_MM_DEVICE_IGNORE}=\"1\"";
+}
+
+// The rule holds only double quotes, so it goes into single quotes whole.
+std::string UdevRuleSteps(const UsbId& id) {
+  return "scrivi la regola udev della scheda con il comando\n    echo '" + UdevRuleLine(id) +
+         "' | sudo tee /etc/udev/rules.d/70-brenvale-scheda.rules\npoi esegui sudo udevadm control "
+         "--reload, scollega e ricollega la scheda";
 }
 
 std::string MissingPortAdvice(const std::vector<SerialPortInfo>& ports,
@@ -137,17 +145,17 @@ std::string BusyPortAdvice(const std::vector<std::string>& holders) {
 
 std::string AccessDeniedAdvice(const std::string& group, const std::string& user) {
   const std::string package =
-      "installa il pacchetto brenvale: la sua regola udev dà l'accesso alla scheda a chi usa il "
-      "computer.";
+      "se non l'hai già fatto, installa il pacchetto brenvale: la sua regola udev lascia usare un "
+      "Arduino Uno all'utente della sessione aperta.";
   // Joining root's group would give the user far more than the port.
   if (group == "root") {
     return "La porta appartiene al gruppo root, quello dell'amministratore: non aggiungervi il "
-           "tuo utente. Per usarla " +
+           "tuo utente. Per usarla, " +
            package;
   }
   return "La porta appartiene al gruppo " + group +
          ". Per usarla aggiungi il tuo utente a quel gruppo con il comando\n    sudo usermod -aG " +
-         group + " " + user + "\npoi esci dalla sessione e rientra. In alternativa " + package;
+         group + " " + user + "\npoi esci dalla sessione e rientra. In alternativa, " + package;
 }
 
 }  // namespace brenvale

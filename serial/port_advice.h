@@ -39,9 +39,15 @@ const SerialPortInfo* FirstBoard(const std::vector<SerialPortInfo>& ports);
 // "a, b, c".
 std::string Joined(const std::vector<std::string>& items);
 
-// A udev rule that calls the board with these ids /dev/COM4 and lets the
-// user at the computer open it, as the Debian package's rule does for an Uno.
+// A udev rule that calls the board with these ids /dev/COM4, lets the user
+// of the open session use it and keeps ModemManager from probing it, as the
+// Debian package's rule does for an Uno.
 std::string UdevRuleLine(const UsbId& id);
+
+// The steps that make a board's rule take effect, as one sentence: writing
+// the rule line into a file of its own, whole commands ready to copy, then
+// replugging the board.
+std::string UdevRuleSteps(const UsbId& id);
 
 // For a port that does not exist. makeCom4 finishes the sentence "to make it
 // COM4, ..." for this system, with {} standing for the board's port.

@@ -86,16 +86,18 @@ TEST_F(SysfsTree, TheReportForAMissingCom4NamesTheArduinoAndHowToMakeItCom4) {
 TEST_F(SysfsTree, TheReportSaysHowToMakeTheBoardCom4ForItsUsbIds) {
   EXPECT_NE(AdviceWhenCom4IsMissing().find(
                 "La scheda Arduino è su /dev/ttyACM0: per farla diventare COM4 installa il "
-                "pacchetto brenvale, la cui regola udev la chiama /dev/COM4; poi scollega e "
-                "ricollega la scheda."),
+                "pacchetto brenvale, se non l'hai già fatto: la sua regola udev la chiama "
+                "/dev/COM4; poi scollega e ricollega la scheda."),
             std::string::npos);
   fs::remove(root / "class/tty/ttyACM0");
   PlugBoard("1a86", "7523", "ttyUSB0");
   EXPECT_NE(AdviceWhenCom4IsMissing().find(
-                "La scheda Arduino è su /dev/ttyUSB0: per farla diventare COM4 scrivi, come "
-                "amministratore, nel file /etc/udev/rules.d/70-brenvale-scheda.rules la riga\n"
-                "    SUBSYSTEM==\"tty\", ATTRS{idVendor}==\"1a86\", ATTRS{idProduct}==\"7523\", "
-                "SYMLINK+=\"COM4\", TAG+=\"uaccess\"\n"
+                "La scheda Arduino è su /dev/ttyUSB0: per farla diventare COM4 scrivi la regola "
+                "udev della scheda con il comando\n"
+                "    echo 'SUBSYSTEM==\"tty\", ATTRS{idVendor}==\"1a86\", "
+                "ATTRS{idProduct}==\"7523\", SYMLINK+=\"COM4\", TAG+=\"uaccess\", "
+                "ENV{ID_MM_DEVICE_IGNORE}=\"1\"' | sudo tee "
+                "/etc/udev/rules.d/70-brenvale-scheda.rules\n"
                 "poi esegui sudo udevadm control --reload, scollega e ricollega la scheda."),
             std::string::npos)
       << AdviceWhenCom4IsMissing();
@@ -114,6 +116,8 @@ TEST(UdevRuleTest, NamesEveryUnoThatTheReportRecognisesAndNothingElse) {
                      static_cast<unsigned>(std::stoul(ids[2], nullptr, 16))};
       EXPECT_TRUE(IsArduinoUno(id)) << text;
       EXPECT_EQ(text, UdevRuleLine(id));
+      // ModemManager would probe the board, reset it and hold its port.
+      EXPECT_NE(text.find(", ENV{ID_MM_DEVICE_IGNORE}=\"1\""), std::string::npos) << text;
       ++named;
     }
   }
@@ -166,12 +170,12 @@ TEST(PortAdviceTest, SaysWhatToDoWhateverPortsThereAre) {
   EXPECT_EQ(AccessDeniedAdvice("dialout", "anna"),
             "La porta appartiene al gruppo dialout. Per usarla aggiungi il tuo utente a quel "
             "gruppo con il comando\n    sudo usermod -aG dialout anna\npoi esci dalla sessione e "
-            "rientra. In alternativa installa il pacchetto brenvale: la sua regola udev dà "
-            "l'accesso alla scheda a chi usa il computer.");
+            "rientra. In alternativa, se non l'hai già fatto, installa il pacchetto brenvale: la "
+            "sua regola udev lascia usare un Arduino Uno all'utente della sessione aperta.");
   EXPECT_EQ(AccessDeniedAdvice("root", "anna"),
             "La porta appartiene al gruppo root, quello dell'amministratore: non aggiungervi il "
-            "tuo utente. Per usarla installa il pacchetto brenvale: la sua regola udev dà "
-            "l'accesso alla scheda a chi usa il computer.");
+            "tuo utente. Per usarla, se non l'hai già fatto, installa il pacchetto brenvale: la "
+            "sua regola udev lascia usare un Arduino Uno all'utente della sessione aperta.");
 }
 
 }  // namespace

@@ -178,18 +178,15 @@ std::vector<SerialPortInfo> PosixSerialPort::ListPorts() const {
 std::string PosixSerialPort::HowToMakeCom4(const SerialPortInfo* board) const {
   const std::optional<UsbId> usb = board != nullptr ? board->usb : std::nullopt;
   if (!usb) {
-    return "installa il pacchetto brenvale, la cui regola udev chiama /dev/COM4 un Arduino Uno, "
-           "oppure aggiungi la regola della guida con gli id USB della scheda; poi scollega e "
-           "ricollega la scheda";
+    return "installa il pacchetto brenvale, se non l'hai già fatto: la sua regola udev chiama "
+           "/dev/COM4 un Arduino Uno; per un'altra scheda aggiungi la regola della guida con i "
+           "suoi id USB; poi scollega e ricollega la scheda";
   }
   if (IsArduinoUno(*usb)) {
-    return "installa il pacchetto brenvale, la cui regola udev la chiama /dev/COM4; poi scollega "
-           "e ricollega la scheda";
+    return "installa il pacchetto brenvale, se non l'hai già fatto: la sua regola udev la chiama "
+           "/dev/COM4; poi scollega e ricollega la scheda";
   }
-  return "scrivi, come amministratore, nel file /etc/udev/rules.d/70-brenvale-scheda.rules la "
-         "riga\n    " +
-         UdevRuleLine(*usb) +
-         "\npoi esegui sudo udevadm control --reload, scollega e ricollega la scheda";
+  return UdevRuleSteps(*usb);
 }
 
 std::vector<std::string> PosixSerialPort::Holders() const { return ProgramsUsing(device()); }
