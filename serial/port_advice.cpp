@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 namespace brenvale {
 namespace {
@@ -30,6 +31,29 @@ std::string Filled(std::string text, const std::string& port) {
     at += port.size();
   }
   return text;
+}
+
+bool IsModemManager(const std::string& holder) { return holder.starts_with("ModemManager ("); }
+
+// The Uno's USB chip calls its port a modem, so ModemManager, which comes
+// with NetworkManager, opens the board's port whenever it appears.
+std::string ModemManagerAdvice(const std::optional<UsbId>& board) {
+  const std::string why =
+      "ModemManager prova con comandi AT ogni porta che sembra un modem, come quella della "
+      "scheda: per qualche secondo la tiene occupata e fa ripartire la scheda. ";
+  if (board && !IsArduinoUno(*board)) {
+    return why + "Per impedirglielo " + UdevRuleSteps(*board) + " e prova di nuovo.";
+  }
+  if (board) {
+    return why +
+           "La regola udev del pacchetto brenvale glielo impedisce: se non l'hai già fatto, "
+           "installa il pacchetto; poi scollega e ricollega la scheda e prova di nuovo.";
+  }
+  return why +
+         "La regola udev del pacchetto brenvale glielo impedisce per un Arduino Uno, quella della "
+         "guida per un'altra scheda: se non l'hai già fatto, installa il pacchetto o aggiungi la "
+         "regola con gli id USB della scheda; poi scollega e ricollega la scheda e prova di "
+         "nuovo.";
 }
 
 }  // namespace
@@ -132,15 +156,25 @@ std::string MissingPortAdvice(const std::vector<SerialPortInfo>& ports,
   return text;
 }
 
-std::string BusyPortAdvice(const std::vector<std::string>& holders) {
-  const std::string close =
-      " e avvia di nuovo Brenvale (per esempio il monitor seriale dell'IDE Arduino tiene "
-      "occupata la porta).";
+std::string BusyPortAdvice(const std::vector<std::string>& holders,
+                           const std::optional<UsbId>& board) {
   if (holders.empty()) {
-    return "Chiudi il programma che usa la porta" + close;
+    return "Chiudi il programma che usa la porta (può essere, per esempio, il monitor seriale "
+           "dell'IDE Arduino o un altro Brenvale già aperto) e prova di nuovo.";
   }
-  return "La porta è usata da: " + Joined(holders) + ".\nChiudi " +
-         (holders.size() == 1 ? "quel programma" : "quei programmi") + close;
+  std::vector<std::string> others;
+  std::copy_if(holders.begin(), holders.end(), std::back_inserter(others),
+               [](const std::string& holder) { return !IsModemManager(holder); });
+  std::string text = "La porta è usata da: " + Joined(holders) + ".\n";
+  if (others.size() == holders.size()) {
+    return text + "Chiudi " + (holders.size() == 1 ? "quel programma" : "quei programmi") +
+           " e prova di nuovo.";
+  }
+  text += ModemManagerAdvice(board);
+  if (!others.empty()) {
+    text += "\nChiudi anche " + Joined(others) + ".";
+  }
+  return text;
 }
 
 std::string AccessDeniedAdvice(const std::string& group, const std::string& user) {

@@ -54,9 +54,12 @@ std::string UdevRuleSteps(const UsbId& id);
 std::string MissingPortAdvice(const std::vector<SerialPortInfo>& ports,
                               const std::string& makeCom4);
 
-// For a port that another program holds; holders as "arduino (PID 4242)",
-// empty where the system does not say.
-std::string BusyPortAdvice(const std::vector<std::string>& holders);
+// For a port that other programs hold; holders as "arduino (PID 4242)",
+// empty where the system does not say. board: the port's USB ids where
+// known, for the rule that keeps ModemManager off a board that the package's
+// rule does not name.
+std::string BusyPortAdvice(const std::vector<std::string>& holders,
+                           const std::optional<UsbId>& board = std::nullopt);
 
 // For a port the user may not open: the group that owns the device and the
 // user's own name, for the command that grants access.
