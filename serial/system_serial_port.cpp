@@ -171,7 +171,7 @@ std::string SystemSerialPort::Advice(const SerialError& error) const noexcept {
         return MissingPortAdvice(ports, HowToMakeCom4(FirstBoard(ports)));
       }
       case Kind::kBusy:
-        return BusyPortAdvice(Holders());
+        return BusyPortAdvice(Holders(), BoardIds());
       case Kind::kAccessDenied:
         return AccessAdvice();
       default:

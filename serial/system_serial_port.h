@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,8 @@ class SystemSerialPort : public SerialBackend {
   // The programs that hold the port, as "name (PID n)"; none where the
   // system does not say.
   virtual std::vector<std::string> Holders() const = 0;
+  // The USB ids of the board behind the port, where the system tells them.
+  virtual std::optional<UsbId> BoardIds() const { return std::nullopt; }
   // What to do about a port that the user may not open; "" for nothing.
   virtual std::string AccessAdvice() const = 0;
 

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
@@ -72,29 +73,46 @@ TEST_F(PosixSerialPortTest, AMissingPortIsRefusedWithItsNameAndTheSystemsReason)
   EXPECT_FALSE(MSComm1->PortOpen());
 }
 
+// A program by that name (a link to sleep) opens the port, locks it and
+// keeps it: any program, and ModemManager, which the report explains.
 TEST_F(PosixSerialPortTest, TheReportOfABusyPortNamesTheProgramThatHoldsIt) {
-  // A program that opens the port, locks it and keeps it.
-  const std::string holder = "exec 3<>\"$0\"; flock -x 3; echo locked; exec sleep 30";
-  FILE* child =
-      ::popen(("sh -c '" + holder + "' " + board.SlavePath() + " & echo $!").c_str(), "r");
-  ASSERT_NE(child, nullptr);
-  char line[64] = {};
-  ASSERT_NE(std::fgets(line, sizeof line, child), nullptr);
-  const pid_t pid = static_cast<pid_t>(std::strtol(line, nullptr, 10));
-  ASSERT_NE(std::fgets(line, sizeof line, child), nullptr);  // "locked"
-  const std::string comm = "/proc/" + std::to_string(pid) + "/comm";
-  for (int look = 0; look < 200 && FirstLineOf(comm) != "sleep"; ++look) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));  // until the shell is sleep
-  }
+  const std::filesystem::path links =
+      std::filesystem::temp_directory_path() / ("holders-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(links);
+  const struct {
+    std::string name;
+    std::string advice;
+  } holders[] = {
+      {"sleep", "Chiudi quei programmi e prova di nuovo."},  // this one holds the pty too
+      {"ModemManager", "ModemManager prova con comandi AT ogni porta che sembra un modem"},
+  };
+  for (const auto& h : holders) {
+    std::filesystem::create_symlink("/bin/sleep", links / h.name);
+    const std::string holder =
+        "exec 3<>\"$0\"; flock -x 3; echo locked; exec " + (links / h.name).string() + " 30";
+    FILE* child =
+        ::popen(("sh -c '" + holder + "' " + board.SlavePath() + " & echo $!").c_str(), "r");
+    ASSERT_NE(child, nullptr);
+    char line[64] = {};
+    ASSERT_NE(std::fgets(line, sizeof line, child), nullptr);
+    const pid_t pid = static_cast<pid_t>(std::strtol(line, nullptr, 10));
+    ASSERT_NE(std::fgets(line, sizeof line, child), nullptr);  // "locked"
+    const std::string comm = "/proc/" + std::to_string(pid) + "/comm";
+    for (int look = 0; look < 200 && FirstLineOf(comm) != h.name; ++look) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));  // until the shell is it
+    }
 
-  const SerialError error = Refusal([&] { OpenCom4(*MSComm1); });
-  ::kill(pid, SIGKILL);
-  ::pclose(child);
-  EXPECT_EQ(error.kind(), Kind::kBusy);
-  const std::string report = error.what();
-  EXPECT_NE(report.find("\n\nLa porta è usata da: "), std::string::npos) << report;
-  EXPECT_NE(report.find("sleep (PID " + std::to_string(pid) + ")"), std::string::npos) << report;
-  EXPECT_NE(report.find("Chiudi "), std::string::npos) << report;
+    const SerialError error = Refusal([&] { OpenCom4(*MSComm1); });
+    ::kill(pid, SIGKILL);
+    ::pclose(child);
+    EXPECT_EQ(error.kind(), Kind::kBusy);
+    const std::string report = error.what();
+    EXPECT_NE(report.find("\n\nLa porta è usata da: "), std::string::npos) << report;
+    EXPECT_NE(report.find(h.name + " (PID " + std::to_string(pid) + ")"), std::string::npos)
+        << report;
+    EXPECT_NE(report.find(").\n" + h.advice), std::string::npos) << report;
+  }
+  std::filesystem::remove_all(links);
 }
 
 TEST_F(PosixSerialPortTest, TheReportOfAForbiddenPortNamesItsGroupAndTheCommandThatGrantsIt) {

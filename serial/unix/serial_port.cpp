@@ -6,6 +6,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 #include <system_error>
@@ -190,6 +191,16 @@ std::string PosixSerialPort::HowToMakeCom4(const SerialPortInfo* board) const {
 }
 
 std::vector<std::string> PosixSerialPort::Holders() const { return ProgramsUsing(device()); }
+
+// /dev/COM4 is a link that udev made to the board's own tty.
+std::optional<UsbId> PosixSerialPort::BoardIds() const {
+  std::error_code error;
+  const std::string tty = std::filesystem::canonical(device(), error).string();
+  const std::vector<SerialPortInfo> ports = error ? std::vector<SerialPortInfo>() : ListPorts();
+  const auto port = std::find_if(ports.begin(), ports.end(),
+                                 [&tty](const SerialPortInfo& info) { return info.name == tty; });
+  return port != ports.end() ? port->usb : std::nullopt;
+}
 
 std::string PosixSerialPort::AccessAdvice() const {
   const std::string group = OwningGroup(device());

@@ -41,6 +41,7 @@ class PosixSerialPort : public SystemSerialPort {
   std::vector<SerialPortInfo> ListPorts() const override;
   std::string HowToMakeCom4(const SerialPortInfo* board) const override;
   std::vector<std::string> Holders() const override;
+  std::optional<UsbId> BoardIds() const override;
   std::string AccessAdvice() const override;
 
   void OpenDevice(const std::string& path);
