@@ -37,7 +37,7 @@ const char* Explanation(SerialError::Kind kind) {
 }
 
 std::string Compose(SerialError::Kind kind, const std::string& port, const std::string& device,
-                    const std::string& reason) {
+                    const std::string& reason, SerialError::Source source) {
   using Kind = SerialError::Kind;
   std::string text = kind <= Kind::kOpenFailed   ? "Impossibile aprire la porta "
                      : kind == Kind::kLineFailed ? "Errore di trasmissione sulla porta "
@@ -50,15 +50,18 @@ std::string Compose(SerialError::Kind kind, const std::string& port, const std::
   text += Explanation(kind);
   text += ".";
   if (!reason.empty()) {
-    text += "\nMotivo indicato dal sistema: " + reason;
+    text +=
+        source == SerialError::Source::kSystem ? "\nMotivo indicato dal sistema: " : "\nDettagli: ";
+    text += reason;
   }
   return text;
 }
 
 }  // namespace
 
-SerialError::SerialError(Kind kind, std::string port, const std::string& device, std::string reason)
-    : std::runtime_error(Compose(kind, port, device, reason)),
+SerialError::SerialError(Kind kind, std::string port, const std::string& device, std::string reason,
+                         Source source)
+    : std::runtime_error(Compose(kind, port, device, reason, source)),
       kind_(kind),
       port_(std::move(port)),
       reason_(std::move(reason)) {}

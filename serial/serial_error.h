@@ -7,7 +7,7 @@ namespace brenvale {
 
 // An operation of the serial component that could not be carried out. what()
 // is the Italian text for the user: the port's name, what failed and, where
-// the system gave one, its own reason.
+// there is one, the system's own reason or the program's details.
 class SerialError : public std::runtime_error {
  public:
   enum class Kind {
@@ -25,9 +25,13 @@ class SerialError : public std::runtime_error {
     kInvalidOutput,    // a character that has no one-byte ASCII code
   };
 
+  // Whose words the reason is: the system's, or the program's own account.
+  enum class Source { kSystem, kProgram };
+
   // port: "COM4"; device: the system's name for it, "/dev/ttyS3" or "\\.\COM4";
-  // reason: the system's own words, empty where there are none.
-  SerialError(Kind kind, std::string port, const std::string& device, std::string reason);
+  // reason: what more is known, empty where nothing is.
+  SerialError(Kind kind, std::string port, const std::string& device, std::string reason,
+              Source source = Source::kSystem);
   // For errors that concern a value rather than a port.
   SerialError(Kind kind, const std::string& detail);
   // The same error, with what the user can do about it after the facts.

@@ -182,13 +182,16 @@ std::string SystemSerialPort::Advice(const SerialError& error) const noexcept {
   }
 }
 
-SerialError SystemSerialPort::Failure(SerialError::Kind kind, const std::string& reason) const {
-  return SerialError(kind, port_, device_, reason);
+SerialError SystemSerialPort::Failure(SerialError::Kind kind, const std::string& reason,
+                                      SerialError::Source source) const {
+  return SerialError(kind, port_, device_, reason, source);
 }
 
 SerialError SystemSerialPort::Unsent(std::size_t inDriver) const {
-  return Failure(Kind::kLineFailed, std::to_string(queue_.Bytes() + inDriver) +
-                                        " byte non trasmessi: la linea non li accetta");
+  return Failure(
+      Kind::kLineFailed,
+      std::to_string(queue_.Bytes() + inDriver) + " byte non trasmessi: la linea non li accetta",
+      SerialError::Source::kProgram);
 }
 
 }  // namespace brenvale

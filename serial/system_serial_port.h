@@ -74,7 +74,8 @@ class SystemSerialPort : public SerialBackend {
   // What to do about a port that the user may not open; "" for nothing.
   virtual std::string AccessAdvice() const = 0;
 
-  SerialError Failure(SerialError::Kind kind, const std::string& reason) const;
+  SerialError Failure(SerialError::Kind kind, const std::string& reason,
+                      SerialError::Source source = SerialError::Source::kSystem) const;
   const std::string& device() const { return device_; }
 
  private:

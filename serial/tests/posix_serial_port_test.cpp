@@ -241,6 +241,7 @@ TEST_F(PosixSerialPortTest, ClosingOnAStalledBoardGivesUpInTimeAndSaysWhatWasLos
       2 * (WireTime(ParseLineSettings("115200,N,8,1"), 30'000 + 4096) + 2 * kEntryGap);
   EXPECT_LT(Clock::now() - closing, allowed + std::chrono::milliseconds(500));
   EXPECT_EQ(error.kind(), Kind::kLineFailed);
+  EXPECT_NE(std::string(error.what()).find("\nDettagli: "), std::string::npos) << error.what();
   EXPECT_NE(error.reason().find(" byte non trasmessi: la linea non li accetta"), std::string::npos)
       << error.reason();
   EXPECT_FALSE(MSComm1->PortOpen());

@@ -17,6 +17,15 @@ TEST(SerialErrorTest, NamesThePortTheDeviceAndTheSystemsReasonInItalian) {
                "Errore di trasmissione sulla porta COM4 (\\\\.\\COM4): la linea non accetta più "
                "dati (scheda scollegata o porta guasta).\nMotivo indicato dal sistema: I/O error");
 
+  // The program's own account of what went wrong is not the system's.
+  const SerialError unsent(SerialError::Kind::kLineFailed, "COM4", "/dev/COM4",
+                           "3 byte non trasmessi: la linea non li accetta",
+                           SerialError::Source::kProgram);
+  EXPECT_STREQ(unsent.what(),
+               "Errore di trasmissione sulla porta COM4 (/dev/COM4): la linea non accetta più "
+               "dati (scheda scollegata o porta guasta).\nDettagli: 3 byte non trasmessi: la "
+               "linea non li accetta");
+
   const SerialError closed(SerialError::Kind::kNotOpen, "COM4", "", "");
   EXPECT_STREQ(closed.what(), "Impossibile usare la porta COM4: la porta non è aperta.");
 }

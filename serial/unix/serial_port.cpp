@@ -94,7 +94,7 @@ void PosixSerialPort::TakeExclusiveUse() {
 void PosixSerialPort::ApplySettings(const LineSettings& settings) {
   termios wanted = original_;
   if (std::string why = MakeRawSettings(settings, wanted); !why.empty()) {
-    throw Failure(Kind::kSettingsRefused, why);
+    throw Failure(Kind::kSettingsRefused, why, SerialError::Source::kProgram);
   }
   if (::tcsetattr(fd_, TCSANOW, &wanted) != 0) {
     const int error = errno;
@@ -106,7 +106,7 @@ void PosixSerialPort::ApplySettings(const LineSettings& settings) {
     throw Failure(Kind::kSettingsRefused, SystemReason(error));
   }
   if (std::string why = CompareSettings(wanted, actual); !why.empty()) {
-    throw Failure(Kind::kSettingsRefused, why);
+    throw Failure(Kind::kSettingsRefused, why, SerialError::Source::kProgram);
   }
 }
 

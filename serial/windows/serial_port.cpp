@@ -151,7 +151,8 @@ void Win32SerialPort::ApplySettings(const LineSettings& settings) {
   }
   if (!SameFraming(wanted, actual)) {
     throw Failure(Kind::kSettingsRefused,
-                  "le impostazioni lette dalla porta sono diverse da quelle impostate");
+                  "le impostazioni lette dalla porta sono diverse da quelle impostate",
+                  SerialError::Source::kProgram);
   }
   // Reads return at once (the program reads nothing); writes end when the
   // device has taken the bytes, however long that is.
