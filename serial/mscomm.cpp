@@ -1,6 +1,7 @@
 #include "mscomm.h"
 
 #include <cstdio>
+#include <exception>
 #include <utility>
 
 #include "serial_error.h"
@@ -11,16 +12,26 @@ MSComm::MSComm() : MSComm(MakeSystemSerialBackend()) {}
 
 MSComm::MSComm(std::unique_ptr<SerialBackend> backend) : backend_(std::move(backend)) {}
 
+// The window is going away with the component; a line that fails now has
+// nobody left to tell but the terminal. The port is closed whatever ending
+// the last command did, so that what is queued still goes out and the
+// settings come back only after it; a second report of the same fault is
+// left out.
 MSComm::~MSComm() {
-  // The window is going away with the component; a line that fails now has
-  // nobody left to tell but the terminal.
-  try {
-    if (backend_->IsOpen()) {
-      EndCommand();
-      backend_->Close();
+  std::string told;
+  const auto attempt = [&told](const auto& step) {
+    try {
+      step();
+    } catch (const std::exception& error) {
+      if (told != error.what()) {
+        told = error.what();
+        std::fprintf(stderr, "%s\n", error.what());
+      }
     }
-  } catch (const SerialError& error) {
-    std::fprintf(stderr, "%s\n", error.what());
+  };
+  if (backend_->IsOpen()) {
+    attempt([this] { EndCommand(); });
+    attempt([this] { backend_->Close(); });
   }
 }
 

@@ -4,11 +4,13 @@
 #include <vector>
 
 #include "serial_backend.h"
+#include "serial_error.h"
 
 namespace brenvale::testing {
 
 // Serial ports that take every byte at once and log what the component asked
-// of them: "open COM4 9600", each command's bytes, "close".
+// of them: "open COM4 9600", each command's bytes, "close". Where a test asks,
+// the writes fail.
 struct RecordingSerialPorts : SerialBackend {
   explicit RecordingSerialPorts(std::vector<std::string>* events) : log(events) {}
 
@@ -21,7 +23,12 @@ struct RecordingSerialPorts : SerialBackend {
     log->push_back("close");
   }
   bool IsOpen() const override { return open; }
-  void Write(std::string_view bytes) override { log->push_back(std::string(bytes)); }
+  void Write(std::string_view bytes) override {
+    log->push_back(std::string(bytes));
+    if (failWrites) {
+      throw SerialError(SerialError::Kind::kLineFailed, "COM4", "", "I/O error");
+    }
+  }
   void Drain() override {}
   std::size_t Pending() const override { return 0; }
   std::chrono::milliseconds HeldFor() const override { return {}; }
@@ -29,6 +36,7 @@ struct RecordingSerialPorts : SerialBackend {
 
   std::vector<std::string>* log;
   bool open = false;
+  bool failWrites = false;  // every write fails after it is logged
 };
 
 }  // namespace brenvale::testing
