@@ -5,6 +5,10 @@
 namespace brenvale {
 
 void OutputQueue::Push(std::string_view command) {
+  const bool lastWaitsWhole = !commands_.empty() && (commands_.size() > 1 || head_ == 0);
+  if (lastWaitsWhole && commands_.back() == command) {
+    return;
+  }
   if (!command.empty()) {
     commands_.emplace_back(command);
     bytes_ += command.size();

@@ -8,8 +8,10 @@
 namespace brenvale {
 
 // Commands waiting for the line, oldest first, each kept whole: the oldest
-// may be partly handed over already. Nothing is dropped: the queue grows as
-// far as it must.
+// may be partly handed over already. A command equal to the last one still
+// waiting whole is not queued again: it would leave the board as that one
+// does, and a key held down repeats faster than the line takes commands.
+// Nothing else is dropped: the queue grows as far as it must.
 class OutputQueue {
  public:
   void Push(std::string_view command);

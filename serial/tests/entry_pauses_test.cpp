@@ -3,6 +3,7 @@
 // must never be split by a pause. Timed at the far end of a pseudo-terminal.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,10 +29,11 @@ class EntryPausesTest : public testing::SerialFixture {
  protected:
   // What reaches the far end, as entries the sketch would read: read in a
   // thread of its own while the test works the component.
-  void StartReading(std::size_t count, std::chrono::milliseconds stallFirst = 0ms) {
-    reader = std::thread([this, count, stallFirst] {
+  void StartReading(std::size_t count, std::chrono::milliseconds stallFirst = 0ms,
+                    std::chrono::milliseconds wait = 20s) {
+    reader = std::thread([this, count, stallFirst, wait] {
       std::this_thread::sleep_for(stallFirst);
-      entries = board.ReadBursts(count, 20s, kSketchGap);
+      entries = board.ReadBursts(count, wait, kSketchGap);
     });
   }
 
@@ -73,13 +75,14 @@ TEST_F(EntryPausesTest, CommandsHeldForTheBoardsStartLeaveApartAndEachInOnePiece
 TEST_F(EntryPausesTest, CommandsQueuedBehindAStalledLineLeaveApartOnceItMovesAgain) {
   OpenCom4(*MSComm1);
   const std::string longEntry(30'000, '0');  // more than the pseudo-terminal holds
-  StartReading(longEntry.size() + 4, 500ms);
+  StartReading(2 * longEntry.size() + 4, 500ms);
   Send(longEntry);
+  Send(longEntry);  // the same again, once the first has started on the line
   Send("128");
   Send("0");
   ASSERT_TRUE(MSComm1->HasPendingOutput());
   RunEventLoop(20s);
-  EXPECT_EQ(Entries(), (std::vector<std::string>{"30000 x 0", "128", "0"}));
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"30000 x 0", "30000 x 0", "128", "0"}));
   ExpectQuietBetweenEntries();
 }
 
@@ -116,6 +119,40 @@ TEST_F(EntryPausesTest, CommandsFasterThanTheLineWaitAndClosingDeliversThemAll) 
   for (int press = 0; press < kPresses; ++press) {
     EXPECT_EQ(got[static_cast<std::size_t>(press)], press % 2 == 0 ? "7" : "0") << press;
   }
+  ExpectQuietBetweenEntries();
+}
+
+// A command equal to the last one still waiting whole adds nothing: the
+// board gets every change in order, and after a key held down for as long as
+// one likes closing waits for one command at most.
+TEST_F(EntryPausesTest, ACommandEqualToTheLastOneWaitingIsNotQueuedAgain) {
+  MSComm1 = MakeComponent(300ms);
+  OpenCom4(*MSComm1);
+  StartReading(7);  // bytes
+  for (const char* command : {"128", "128", "0", "0", "0", "128"}) {
+    Send(command);
+  }
+  RunEventLoop(5s);
+  EXPECT_EQ(Entries(), (std::vector<std::string>{"128", "0", "128"}));
+  ExpectQuietBetweenEntries();
+
+  constexpr int kPresses = 60;
+  StartReading(3 * kPresses, 0ms, 2s);  // fewer come: all of them within the wait
+  for (int press = 0; press < kPresses; ++press) {
+    Send(press < kPresses - 1 ? "128" : "0");
+    MSComm1->DrainOutput();
+    std::this_thread::sleep_for(10ms);
+  }
+  const auto closing = Clock::now();
+  MSComm1->SetPortOpen(false);
+  // One "128" on the line, one waiting and the "0": three pauses and their
+  // wire time, and what a loaded machine adds.
+  EXPECT_LT(Clock::now() - closing, 3 * kEntryGap + 100ms);
+  std::vector<std::string> got = Entries();
+  ASSERT_FALSE(got.empty());
+  EXPECT_EQ(got.back(), "0");
+  got.pop_back();
+  EXPECT_EQ(std::count(got.begin(), got.end(), "128"), static_cast<long>(got.size()));
   ExpectQuietBetweenEntries();
 }
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <regex>
 #include <string>
 
 #include "child_process.h"
@@ -48,6 +50,34 @@ TEST(BrenvaleProgramTest, SendsTheTypedDigitsRefusesBadEntriesResetsAndExits) {
   Click(window, "Command3");
   EXPECT_EQ(brenvale.Exit(10s), 0);
   EXPECT_EQ(board.ReadUntilQuiet(200ms), "");
+}
+
+// Enter held down on the send button repeats, faster than the line takes
+// entries with their pauses, for as long as the user holds it. Esci right
+// after must not keep COM4 while a backlog drains: the board gets every
+// change, in order, and the port is free at once.
+TEST(BrenvaleProgramTest, EnterHeldTenSecondsOnSendThenEsciFreesCom4AtOnce) {
+  testing::PseudoTerminal board;
+  auto brenvale = StartBrenvale(board.SlavePath());
+  const std::string window = FindWindow(kMainTitle);
+  ASSERT_FALSE(window.empty()) << "the window did not appear";
+  Type(window, "128");
+  Click(window, "Command1");  // the send button now has the focus
+  Shell("xdotool keydown Return sleep 10 keyup Return");
+  Click(window, "Command2");
+  const auto exiting = std::chrono::steady_clock::now();
+  Click(window, "Command3");
+  EXPECT_EQ(brenvale.Exit(30s), 0);
+  const auto held = std::chrono::steady_clock::now() - exiting;
+  // A "128" on the line, one waiting and the "0", each after its pause, and
+  // the program's own exit.
+  EXPECT_LT(held, 1s) << "COM4 held after Esci";
+  const std::string received = board.ReadUntilQuiet(200ms);
+  EXPECT_TRUE(std::regex_match(received, std::regex("(128)+0"))) << received;
+  std::printf(
+      "COM4 held %lld ms after Esci; %zu entries of \"128\" reached the board\n",
+      static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(held).count()),
+      (received.size() - 1) / 3);
 }
 
 TEST(BrenvaleProgramTest, WithoutCom4TheErrorIsReportedNoWindowOpensAndTheExitFails) {

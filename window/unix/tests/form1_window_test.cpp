@@ -241,31 +241,37 @@ TEST_F(Form1WindowTest, AnEntrySentAsTheWindowOpensGoesOutOnceTheBoardHasStarted
 
 // Enter held on a focused button repeats about 30 times a second, faster
 // than the line takes entries with their pauses: each still goes out whole
-// and apart from the next, and closing the window delivers them all.
-TEST_F(Form1WindowTest, EnterHeldOnAButtonSendsEachEntryApartAndClosingDeliversAll) {
+// and apart from the next, a repeat of the entry still waiting adds nothing,
+// and closing the window delivers every change.
+TEST_F(Form1WindowTest, EnterHeldOnAButtonSendsEachEntryApartAndClosingDeliversEveryChange) {
   StartWindow();
-  Text1()->setText("7");
   Button("Command1")->setFocus();
   constexpr int kRepeats = 30;
   std::vector<testing::Burst> entries;
-  std::thread reader([&] {
-    entries = board.ReadBursts(kRepeats, std::chrono::seconds(20), std::chrono::milliseconds(20));
+  std::thread reader([&] {  // fewer bytes come than asked for: all within the wait
+    entries =
+        board.ReadBursts(3 * kRepeats, std::chrono::seconds(2), std::chrono::milliseconds(20));
   });
   for (int repeat = 0; repeat < kRepeats; ++repeat) {
+    Text1()->setText(repeat < kRepeats / 2 ? "7" : "42");
     QTest::keyEvent(QTest::Press, Button("Command1"), Qt::Key_Return, Qt::NoModifier, -1);
     QTest::qWait(33);
   }
-  EXPECT_TRUE(window->SerialComponent().HasPendingOutput()) << "the line kept up";
   Button("Command3")->click();
   EXPECT_EQ(ReleaseSerialLine(window->SerialComponent(), 0), 0);
   reader.join();
-  ASSERT_EQ(entries.size(), static_cast<std::size_t>(kRepeats));
+  EXPECT_LT(entries.size(), static_cast<std::size_t>(kRepeats)) << "the line kept up";
+  std::vector<std::string> changes;
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    EXPECT_EQ(entries[i].bytes, "7");
+    EXPECT_TRUE(entries[i].bytes == "7" || entries[i].bytes == "42") << entries[i].bytes;
+    if (changes.empty() || changes.back() != entries[i].bytes) {
+      changes.push_back(entries[i].bytes);
+    }
     if (i > 0) {
       EXPECT_GE(entries[i].first - entries[i - 1].last, std::chrono::milliseconds(40));
     }
   }
+  EXPECT_EQ(changes, (std::vector<std::string>{"7", "42"}));
 }
 
 TEST_F(Form1WindowTest, ExitAndTheFrameCloseTheWindowWithoutAQuestion) {
