@@ -116,18 +116,22 @@ std::chrono::milliseconds SystemSerialPort::HeldFor() const {
                                          : std::chrono::ceil<std::chrono::milliseconds>(left);
 }
 
-// Waits for the board's start and the pauses, and otherwise no longer than
-// the line itself needs for what is queued, twice over, so that a stalled
-// device cannot hold the program for ever. The settings are given back only
-// once the line is quiet, so that the last bytes keep their framing.
+// Waits for the board's start and the pauses, and for the line as long as it
+// takes bytes; a line that takes nothing for a while has stalled, and what it
+// did not take is given up, so that a stalled device cannot hold the program
+// for ever. Only a line that makes no progress counts, never the time gone
+// by: a program stopped and continued meanwhile (a debugger, a suspended
+// laptop) finds the line moved on and carries on. The settings are given
+// back only once the line is quiet, so that the last bytes keep their
+// framing.
 void SystemSerialPort::Close() {
   if (!IsOpen()) {
     return;
   }
   try {
-    const auto lineTime = WireTime(settings_, queue_.Bytes() + InDriver() + 4096) +
-                          kEntryGap * (queue_.Commands() + 1);
-    Flush(std::max(Clock::now(), heldUntil_) + std::chrono::seconds(2) + 2 * lineTime);
+    lastProgress_ = Clock::now();
+    lastInDriver_ = InDriver();
+    Flush();
   } catch (...) {
     Discard();
     Release();
@@ -138,27 +142,57 @@ void SystemSerialPort::Close() {
   queue_ = OutputQueue();
 }
 
-void SystemSerialPort::Flush(Clock::time_point deadline) {
-  for (Drain(); !queue_.Empty(); Drain()) {
-    const auto now = Clock::now();
-    if (now >= deadline) {
-      throw Unsent(InDriver());
-    }
-    if (const auto held = HeldFor(); held.count() > 0) {
-      std::this_thread::sleep_until(std::min({now + held, now + kLook, deadline}));
-    } else {
-      AwaitRoom(deadline);
-    }
+// Whether the line took anything since the last look: fewer bytes in the
+// driver, or none where the line has all there is to take for now. (A driver
+// may count none while it takes no more, as a pseudo-terminal does.)
+void SystemSerialPort::LookAtLine(bool nothingToTake) {
+  const std::size_t held = InDriver();
+  if (held < lastInDriver_ || (held == 0 && nothingToTake)) {
+    lastProgress_ = Clock::now();
   }
-  AwaitQuietLine(deadline);
+  lastInDriver_ = held;
 }
 
-void SystemSerialPort::AwaitQuietLine(Clock::time_point deadline) {
-  for (WatchLine(false); driverBusy_ || Clock::now() < lineQuietAt_; WatchLine(false)) {
-    if (Clock::now() >= deadline) {
-      throw Unsent(InDriver());
+// The longest a sound line goes without taking a byte that the driver holds:
+// a USB serial driver passes bytes on in blocks of some kilobytes, and a
+// driver may show nothing of a write until all of it has left (Windows ends
+// a write only then), each at the line's pace; twice that, and time for a
+// device that is slow to answer.
+SystemSerialPort::Clock::time_point SystemSerialPort::GiveUpAt() const {
+  return lastProgress_ + std::chrono::seconds(2) + 2 * WireTime(settings_, 4096 + lastCommandSize_);
+}
+
+void SystemSerialPort::Flush() {
+  while (true) {
+    const std::size_t queued = queue_.Bytes();
+    Drain();
+    if (queue_.Bytes() < queued) {
+      lastProgress_ = Clock::now();
     }
-    std::this_thread::sleep_until(std::min({lineQuietAt_, Clock::now() + kLook, deadline}));
+    if (queue_.Empty()) {
+      break;
+    }
+    LookAtLine(HeldFor().count() > 0);
+    const auto now = Clock::now();
+    if (now >= GiveUpAt()) {
+      throw Unsent(lastInDriver_);
+    }
+    if (const auto held = HeldFor(); held.count() > 0) {
+      std::this_thread::sleep_until(std::min(now + held, now + kLook));
+    } else {
+      AwaitRoom(std::min(GiveUpAt(), now + kLook));
+    }
+  }
+  AwaitQuietLine();
+}
+
+void SystemSerialPort::AwaitQuietLine() {
+  for (WatchLine(false); driverBusy_ || Clock::now() < lineQuietAt_; WatchLine(false)) {
+    LookAtLine(true);
+    if (Clock::now() >= GiveUpAt()) {
+      throw Unsent(lastInDriver_);
+    }
+    std::this_thread::sleep_until(std::min({lineQuietAt_, Clock::now() + kLook, GiveUpAt()}));
   }
 }
 

@@ -80,10 +80,12 @@ class SystemSerialPort : public SerialBackend {
 
  private:
   std::string Advice(const SerialError& error) const noexcept;
+  void LookAtLine(bool nothingToTake);
   void WatchLine(bool handedOver);
   Clock::time_point NextCommandAt() const;
-  void Flush(Clock::time_point deadline);
-  void AwaitQuietLine(Clock::time_point deadline);
+  Clock::time_point GiveUpAt() const;
+  void Flush();
+  void AwaitQuietLine();
   SerialError Unsent(std::size_t inDriver) const;
 
   std::string port_;
@@ -98,6 +100,10 @@ class SystemSerialPort : public SerialBackend {
   Clock::time_point lineQuietAt_;
   bool driverBusy_ = false;
   std::size_t lastCommandSize_ = 0;
+  // While closing: when the line last took a byte, or had nothing left to
+  // take; and what the driver held at the last look.
+  Clock::time_point lastProgress_;
+  std::size_t lastInDriver_ = 0;
 };
 
 }  // namespace brenvale

@@ -235,17 +235,58 @@ TEST_F(PosixSerialPortTest, ClosingOnAStalledBoardGivesUpInTimeAndSaysWhatWasLos
 
   const auto closing = Clock::now();
   const SerialError error = Refusal([&] { MSComm1->SetPortOpen(false); });
-  // Within the wait that the line's speed allows for, with every byte and pause.
+  // Once the line has taken nothing for as long as its speed allows, with a
+  // driver that passes on blocks of some kilobytes or the whole command at once.
   const auto allowed =
-      std::chrono::seconds(2) +
-      2 * (WireTime(ParseLineSettings("115200,N,8,1"), 30'000 + 4096) + 2 * kEntryGap);
-  EXPECT_LT(Clock::now() - closing, allowed + std::chrono::milliseconds(500));
+      std::chrono::seconds(2) + 2 * WireTime(ParseLineSettings("115200,N,8,1"), 4096 + 30'000);
+  const auto waited = Clock::now() - closing;
+  EXPECT_GT(waited, allowed - std::chrono::milliseconds(50));
+  EXPECT_LT(waited, allowed + std::chrono::milliseconds(500));
   EXPECT_EQ(error.kind(), Kind::kLineFailed);
   EXPECT_NE(std::string(error.what()).find("\nDettagli: "), std::string::npos) << error.what();
   EXPECT_NE(error.reason().find(" byte non trasmessi: la linea non li accetta"), std::string::npos)
       << error.reason();
   EXPECT_FALSE(MSComm1->PortOpen());
   OpenCom4(*MSComm1);  // and the port is free again
+}
+
+// A program stopped while it closes (Ctrl-Z, a debugger, a suspended laptop)
+// and continued long after finds a line that took all it was given: it
+// delivers the rest and reports nothing.
+TEST_F(PosixSerialPortTest, AProgramStoppedWhileClosingDeliversEverythingOnceContinued) {
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(ready[0]);
+    int status = 1;
+    try {
+      MSComm1 = MakeComponent(std::chrono::milliseconds(1000));
+      OpenCom4(*MSComm1);
+      for (const char* command : {"128", "0", "7"}) {
+        Send(command);
+      }
+      (void)!::write(ready[1], "c", 1);
+      MSComm1->SetPortOpen(false);  // waits for the board's start, and is stopped
+      status = 0;
+    } catch (const SerialError& error) {
+      std::fprintf(stderr, "%s\n", error.what());
+    }
+    ::_exit(status);
+  }
+  ::close(ready[1]);
+  char closing = 0;
+  ASSERT_EQ(::read(ready[0], &closing, 1), 1);
+  ::close(ready[0]);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ::kill(child, SIGSTOP);
+  std::this_thread::sleep_for(std::chrono::seconds(12));
+  ::kill(child, SIGCONT);
+  int status = -1;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the close gave up";
+  EXPECT_EQ(board.Read(5, std::chrono::milliseconds(2000)), "12807");
 }
 
 TEST_F(PosixSerialPortTest, ABoardThatGoesAwayMakesTheNextWriteALineError) {
