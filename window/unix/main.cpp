@@ -1,14 +1,12 @@
-#include <QApplication>
 #include <QIcon>
 #include <QPixmap>
 #include <QTimer>
 
 #include "form1_window.h"
+#include "qt_application.h"
 
 int main(int argc, char* argv[]) {
-  QApplication app(argc, argv);
-  QApplication::setApplicationName(QStringLiteral("Brenvale"));
-  QApplication::setStyle(QStringLiteral("Fusion"));
+  const auto app = brenvale::StartApplication(argc, argv);
 
   brenvale::Form1Window form1;
   if (!form1.Load()) {

@@ -2,8 +2,8 @@
 """The running program as a screen reader reads it over AT-SPI: the window by
 its caption, the text box as editable text named by its label, the buttons by
 their whole captions, the option as a checked radio button, the labels by
-their texts, and a message box's text. Run on an X server, on a D-Bus session
-of its own:
+their texts, a message box's text, and the text box's own menu in Italian.
+Run on an X server, on a D-Bus session of its own:
     dbus-run-session -- xvfb-run -a accessibility_test.py WITH_COM4 PROGRAM
 """
 import os
@@ -12,9 +12,12 @@ import sys
 import time
 
 import pyatspi
+from gi.repository import GLib
 
 CAPTION = "Invia Duty Cycle a Arduino Uno"
 EMPTY_TEXT_MESSAGE = "Hai dimenticato di scrivere il Duty Cycle"
+# Text1's centre in the window, in pixels at 96 DPI (its place in twips / 15)
+TEXT1_CENTRE = [str((2160 + 1575 // 2) // 15), str((1200 + 375 // 2) // 15)]
 failures = []
 checks = [0]
 
@@ -56,6 +59,28 @@ def named(node, role, name):
     return next((d for d in descendants(node) if d.getRole() == role and d.name == name), None)
 
 
+shown_menus = []
+
+
+def on_showing(event):
+    try:
+        if event.detail1 == 1 and event.source.getRole() == pyatspi.ROLE_POPUP_MENU:
+            shown_menus.append(event.source)
+    except GLib.GError:
+        pass  # gone already
+
+
+def menus_shown():
+    """The popup menus shown since the last call, once their events have come
+    in: a screen reader learns of a menu so, for a menu is no part of its
+    window's tree."""
+    while GLib.MainContext.default().iteration(False):
+        pass
+    shown = list(shown_menus)
+    shown_menus.clear()
+    return shown
+
+
 def press(node):
     node.queryAction().doAction(0)
 
@@ -64,8 +89,11 @@ def main(with_com4, program):
     # The accessibility bus and its registry run before the program starts,
     # as on a desktop; a program finds them only at its start.
     pyatspi.Registry.getDesktop(0).childCount
+    pyatspi.Registry.registerEventListener(on_showing, "object:state-changed:showing")
     master, slave = os.openpty()  # the board: its far end stays open
-    env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+    env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", LANG="C.UTF-8")
+    env.pop("LC_ALL", None)
+    env.pop("LANGUAGE", None)
     brenvale = subprocess.Popen([with_com4, os.ttyname(slave), program], env=env)
     try:
         form1 = wait_for(lambda: next(
@@ -98,6 +126,20 @@ def main(with_com4, program):
             press(named(box, pyatspi.ROLE_PUSH_BUTTON, "OK"))
             check("the box closes with its OK button", wait_for(
                 lambda: None if any(w.name == "Brenvale" for w in windows()) else True, 10))
+        # The text box's own menu, opened with the right button, in Italian
+        # whatever the system's language (the test runs under C.UTF-8).
+        window = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^%s$" % CAPTION],
+                                capture_output=True, text=True).stdout.split()[0]
+        menus_shown()
+        subprocess.run(["xdotool", "mousemove", "--sync", "--window", window, *TEXT1_CENTRE,
+                        "click", "3"], check=True)
+        menu = wait_for(lambda: next(iter(menus_shown()), None), 10)
+        items = [d.name.split("\t")[0] for d in menu  # less the shortcut that follows
+                 if d is not None and d.getRole() == pyatspi.ROLE_MENU_ITEM] if menu else []
+        check("the text box's menu reads %s" % ", ".join(items),
+              items == ["Annulla", "Rifai", "Taglia", "Copia", "Incolla", "Elimina",
+                        "Seleziona tutto"])
+        subprocess.run(["xdotool", "key", "Escape"], check=True)
         press(named(form1, pyatspi.ROLE_PUSH_BUTTON, "Esci"))
         check("Esci ends the program", brenvale.wait(timeout=15) == 0)
     finally:

@@ -87,5 +87,21 @@ TEST(BrenvaleProgramTest, WithoutCom4TheErrorIsReportedNoWindowOpensAndTheExitFa
   EXPECT_EQ(FindWindow(kMainTitle, 1), "");
 }
 
+// Started where there is no graphical session, or one that does not answer.
+TEST(BrenvaleProgramTest, WithoutADisplayItSaysInItalianThatItNeedsAGraphicalSession) {
+  for (const std::string display : {"-u DISPLAY", "DISPLAY=:97"}) {
+    const auto run = Shell("env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " + display + " '" +
+                           testing::ProgramUnderTest() + "' 2>&1");
+    EXPECT_EQ(run.status, 1) << display;
+    EXPECT_NE(run.output.find("Brenvale ha bisogno di una sessione grafica: avvialo dal desktop"),
+              std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("\nMotivo indicato dal sistema: could not connect to display"),
+              std::string::npos)
+        << run.output;
+    EXPECT_EQ(run.output.find("Reinstalling"), std::string::npos) << run.output;
+  }
+}
+
 }  // namespace
 }  // namespace brenvale
