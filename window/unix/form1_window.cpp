@@ -62,6 +62,38 @@ void Paint(QWidget* widget, Rgb rgb) {
   widget->setAutoFillBackground(true);
 }
 
+// Whether the control's text shows whole in its box as it is drawn: a label
+// on one line, a button's caption wrapped word by word within its face, an
+// option's text beside its mark. The line edit scrolls what is typed.
+bool TextFits(const QWidget* control) {
+  const QFontMetrics metrics = control->fontMetrics();
+  if (const auto* label = qobject_cast<const QLabel*>(control)) {
+    const QRect box = label->contentsRect();
+    return metrics.horizontalAdvance(label->text()) <= box.width() &&
+           metrics.height() <= box.height();
+  }
+  if (qobject_cast<const QRadioButton*>(control) != nullptr) {
+    return control->sizeHint().width() <= control->width();
+  }
+  if (const auto* button = qobject_cast<const QPushButton*>(control)) {
+    const QRect face = GraphicalButton::CaptionRect(button->rect());
+    return face.contains(
+        metrics.boundingRect(face, Qt::AlignCenter | Qt::TextWordWrap, button->text()));
+  }
+  return true;
+}
+
+// A face wider than the form's (fontconfig's stand-in where the form's and
+// its look-alikes are missing) would cut texts at the form's sizes: such a
+// text is drawn narrower, as little as it must, at its height.
+void FitText(QWidget* control) {
+  QFont font = control->font();
+  for (int stretch = 98; !TextFits(control) && stretch >= 50; stretch -= 2) {
+    font.setStretch(stretch);
+    control->setFont(font);
+  }
+}
+
 // Screen readers take a plain top-level widget for a pane; Form1 is the
 // program's window, and says so.
 QAccessibleInterface* Form1Accessible(const QString&, QObject* object) {
@@ -92,6 +124,7 @@ Form1Window::Form1Window(std::unique_ptr<SerialBackend> serialPorts)
       if (layout.fontPoints != common.pointSizeF()) {
         control->setFont(FormFont(form, family, layout.fontPoints));
       }
+      FitText(control);
       controls_[layout.name] = control;
     }
   }

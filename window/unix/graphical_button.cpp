@@ -24,12 +24,14 @@ void GraphicalButton::paintEvent(QPaintEvent*) {
   painter.fillRect(rect(), face_);
   PaintBorder(painter);
 
-  // The caption wraps word by word within the face, 2 pixels clear of the
-  // border on either side.
-  const QRect face = rect().adjusted(kBorder, kBorder, -kBorder, -kBorder);
-  style()->drawItemText(&painter, face.adjusted(kBorder, 0, -kBorder, 0),
+  style()->drawItemText(&painter, CaptionRect(rect()),
                         Qt::AlignCenter | Qt::TextWordWrap | Qt::TextHideMnemonic, palette(),
                         isEnabled(), text(), QPalette::ButtonText);
+}
+
+// Within the face, 2 pixels clear of the border on either side.
+QRect GraphicalButton::CaptionRect(const QRect& button) {
+  return button.adjusted(2 * kBorder, kBorder, -2 * kBorder, -kBorder);
 }
 
 void GraphicalButton::keyPressEvent(QKeyEvent* event) {

@@ -14,6 +14,9 @@ class GraphicalButton : public QPushButton {
  public:
   GraphicalButton(const QString& caption, QColor face, QWidget* parent);
 
+  // Where the caption goes, wrapped word by word, in a button of this size.
+  static QRect CaptionRect(const QRect& button);
+
  protected:
   void paintEvent(QPaintEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;

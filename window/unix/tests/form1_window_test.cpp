@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <thread>
 #include <vector>
@@ -121,6 +123,42 @@ TEST_F(Form1WindowTest, RealisesTheDescriptionInPixelsTextsColoursAndFonts) {
   EXPECT_EQ(Text1()->maxLength(), kDutyTextMaxLength);
   EXPECT_EQ(Text1()->validator(), nullptr);
   EXPECT_EQ(Text1()->inputMask(), "");
+}
+
+// Whatever face fontconfig gives, each text shows whole in its box at the
+// form's sizes: what it needs, measured in the face the control draws with,
+// against the box. Run again with a fontconfig that offers DejaVu alone
+// (BRENVALE_TEST_FACE names the face that run must get).
+TEST_F(Form1WindowTest, EveryTextShowsWholeInItsBox) {
+  StartWindow();
+  for (const ControlLayout& layout : Form1Description().controls) {
+    if (layout.kind == ControlKind::kSerialComponent || layout.kind == ControlKind::kTextBox) {
+      continue;
+    }
+    QWidget* control = window->Control(layout.name);
+    const QString face = QFontInfo(control->font()).family();
+    SCOPED_TRACE(std::string(layout.name) + " in " + face.toStdString());
+    if (qEnvironmentVariableIsSet("BRENVALE_TEST_FACE")) {
+      EXPECT_EQ(face, qEnvironmentVariable("BRENVALE_TEST_FACE"));
+    }
+    const QFontMetrics metrics = control->fontMetrics();
+    const QString text = Q(layout.caption);
+    if (layout.kind == ControlKind::kLabel) {
+      EXPECT_LE(metrics.horizontalAdvance(text), control->contentsRect().width());
+      EXPECT_LE(metrics.height(), control->contentsRect().height());
+    } else if (layout.kind == ControlKind::kCommandButton) {
+      // Wrapped word by word inside the 2-pixel border, 2 pixels clear of it.
+      const QRect inside = control->rect().adjusted(4, 2, -4, -2);
+      EXPECT_TRUE(
+          inside.contains(metrics.boundingRect(inside, Qt::AlignCenter | Qt::TextWordWrap, text)));
+    } else {
+      QStyleOptionButton option;
+      option.initFrom(control);
+      const int mark = control->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, &option) +
+                       control->style()->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, &option);
+      EXPECT_LE(mark + metrics.horizontalAdvance(text), control->width());
+    }
+  }
 }
 
 TEST_F(Form1WindowTest, FocusStartsOnCommand1AndTabSkipsTheLabels) {
