@@ -3,6 +3,12 @@
 // duty of pin 9 to their value. Entries have no terminator: the program
 // writes an entry's digits back to back and keeps the line quiet for at
 // least 50 ms before the next, so a pause of 20 ms ends an entry.
+//
+// Writing a sketch of your own: Serial.parseInt() and Serial.readString()
+// wait 1 s for more digits by default, so two entries less than a second
+// apart merge there ("128" then "Azzera" reads 1280, full power). Call
+// Serial.setTimeout(20) in setup() first, or end an entry on a 20 ms pause
+// as this sketch does.
 
 const uint8_t kPwmPin = 9;
 // At 9600 baud a byte takes about 1 ms; 20 ms of silence is the end of an entry.
