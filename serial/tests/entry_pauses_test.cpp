@@ -137,7 +137,7 @@ TEST_F(EntryPausesTest, ACommandEqualToTheLastOneWaitingIsNotQueuedAgain) {
   ExpectQuietBetweenEntries();
 
   constexpr int kPresses = 60;
-  StartReading(3 * kPresses, 0ms, 2s);  // fewer come: all of them within the wait
+  StartReading(std::size_t{3} * kPresses, 0ms, 2s);  // fewer come: all of them within the wait
   for (int press = 0; press < kPresses; ++press) {
     Send(press < kPresses - 1 ? "128" : "0");
     MSComm1->DrainOutput();

@@ -287,8 +287,8 @@ TEST_F(Form1WindowTest, EnterHeldOnAButtonSendsEachEntryApartAndClosingDeliversE
   constexpr int kRepeats = 30;
   std::vector<testing::Burst> entries;
   std::thread reader([&] {  // fewer bytes come than asked for: all within the wait
-    entries =
-        board.ReadBursts(3 * kRepeats, std::chrono::seconds(2), std::chrono::milliseconds(20));
+    entries = board.ReadBursts(std::size_t{3} * kRepeats, std::chrono::seconds(2),
+                               std::chrono::milliseconds(20));
   });
   for (int repeat = 0; repeat < kRepeats; ++repeat) {
     Text1()->setText(repeat < kRepeats / 2 ? "7" : "42");
