@@ -17,13 +17,14 @@ class SerialBackend {
 
   virtual void Open(int port, const LineSettings& settings) = 0;
   // Writes what is still queued, waits for the line to carry it, then
-  // restores and releases the port.
+  // restores and releases the port. Gives up, discarding the rest, only on
+  // a line that has taken nothing for a while.
   virtual void Close() = 0;
   virtual bool IsOpen() const = 0;
 
-  // Queues one command after those written before. Its bytes leave back to
-  // back, and apart from any other command's by a quiet line. Never waits
-  // for the line.
+  // Queues one command after those written before, unless it equals the
+  // last one still waiting whole. Its bytes leave back to back, and apart
+  // from any other command's by a quiet line. Never waits for the line.
   virtual void Write(std::string_view command) = 0;
   // Hands the line as much of the queue as it may take now.
   virtual void Drain() = 0;

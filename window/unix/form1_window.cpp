@@ -32,8 +32,14 @@ QColor ToQColor(Rgb rgb) { return QColor(rgb.red, rgb.green, rgb.blue); }
 
 // The form's family where it is installed, else the nearest in width, found
 // once: a font that names missing families makes Qt search fontconfig's
-// fallbacks for each of them, for every size.
-QString FormFamily(const FormDescription& form) {
+// fallbacks for each of them, for every size. Where none is there, the
+// form's name, and fontconfig's stand-in, of other widths, draws.
+struct FormFace {
+  QString family;
+  bool standIn = false;
+};
+
+FormFace FindFormFace(const FormDescription& form) {
   const QStringList candidates{ToQString(form.fontFamily), QStringLiteral("Microsoft Sans Serif"),
                                QStringLiteral("Liberation Sans"), QStringLiteral("Arial")};
   // The installed families as they are, without asking fontconfig to
@@ -41,10 +47,10 @@ QString FormFamily(const FormDescription& form) {
   const QStringList installed = QFontDatabase::families();
   for (const QString& family : candidates) {
     if (installed.contains(family, Qt::CaseInsensitive)) {
-      return family;
+      return {family, false};
     }
   }
-  return candidates.front();
+  return {candidates.front(), true};
 }
 
 QFont FormFont(const FormDescription& form, const QString& family, double points) {
@@ -83,9 +89,8 @@ bool TextFits(const QWidget* control) {
   return true;
 }
 
-// A face wider than the form's (fontconfig's stand-in where the form's and
-// its look-alikes are missing) would cut texts at the form's sizes: such a
-// text is drawn narrower, as little as it must, at its height.
+// A stand-in face wider than the form's would cut texts at the form's sizes:
+// such a text is drawn narrower, as little as it must, at its height.
 void FitText(QWidget* control) {
   QFont font = control->font();
   for (int stretch = 98; !TextFits(control) && stretch >= 50; stretch -= 2) {
@@ -113,7 +118,8 @@ Form1Window::Form1Window(std::unique_ptr<SerialBackend> serialPorts)
   Paint(this, form.background);
   setFixedSize(Px(form.clientWidth), Px(form.clientHeight));
   // The controls take the window's font unless theirs is of another size.
-  const QString family = FormFamily(form);
+  const FormFace face = FindFormFace(form);
+  const QString& family = face.family;
   const QFont common = FormFont(form, family, Form1Control("Command1").fontPoints);
   setFont(common);
   for (const ControlLayout& layout : form.controls) {
@@ -124,7 +130,9 @@ Form1Window::Form1Window(std::unique_ptr<SerialBackend> serialPorts)
       if (layout.fontPoints != common.pointSizeF()) {
         control->setFont(FormFont(form, family, layout.fontPoints));
       }
-      FitText(control);
+      if (face.standIn) {
+        FitText(control);
+      }
       controls_[layout.name] = control;
     }
   }
