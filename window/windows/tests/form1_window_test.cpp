@@ -119,8 +119,11 @@ class Win32Form1Test : public ::testing::Test {
   }
 
   std::vector<std::string> line;
-  std::unique_ptr<Form1Window> form1 = std::make_unique<Form1Window>(
-      GetModuleHandleW(nullptr), std::make_unique<testing::RecordingSerialPorts>(&line));
+  std::unique_ptr<testing::RecordingSerialPorts> made =
+      std::make_unique<testing::RecordingSerialPorts>(&line);
+  testing::RecordingSerialPorts* ports = made.get();
+  std::unique_ptr<Form1Window> form1 =
+      std::make_unique<Form1Window>(GetModuleHandleW(nullptr), std::move(made));
 };
 
 TEST_F(Win32Form1Test, RealisesTheDescriptionAtTheWindowsDpi) {
@@ -330,6 +333,24 @@ TEST_F(Win32Form1Test, EachRejectedEntryShowsItsOneMessageBox) {
     EXPECT_TRUE(shown[0].ownerDisabled);
   }
   EXPECT_EQ(line, std::vector<std::string>{"open COM4 9600"});
+}
+
+// The board goes away: the click's own write fails. Its report stays open
+// for a while, as the user reads it, and the line timer runs under it; one
+// report all the same, and the loop is told to end with 1.
+TEST_F(Win32Form1Test, ALineThatFailsUnderAClickIsReportedOnce) {
+  ports->lineGone = true;
+  SetWindowTextW(Control("Text1"), L"7");
+  const auto shown = AnswerMessageBoxes(
+      form1->Handle(), [&] { SendMessageW(Control("Command1"), BM_CLICK, 0, 0); }, 0,
+      std::chrono::milliseconds(300));
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_NE(shown[0].text.find(L"Errore di trasmissione sulla porta COM4"), std::wstring::npos)
+      << ::testing::PrintToString(shown[0].text);
+  EXPECT_EQ(ports->failedWrites, 1);
+  MSG quit{};
+  ASSERT_TRUE(PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+  EXPECT_EQ(quit.wParam, 1u);
 }
 
 TEST_F(Win32Form1Test, ExitDestroysTheWindowAndEndsTheLoopWithoutAQuestion) {
