@@ -296,6 +296,14 @@ TEST_F(PosixSerialPortTest, ABoardThatGoesAwayMakesTheNextWriteALineError) {
   EXPECT_EQ(error.kind(), Kind::kLineFailed);
   EXPECT_NE(std::string(error.what()).find("COM4"), std::string::npos);
   EXPECT_FALSE(error.reason().empty());
+  // The failure is told once: after it nothing is pending, and nothing tries
+  // the line again, the event loop's drains and later commands included,
+  // until the port is opened again.
+  EXPECT_TRUE(MSComm1->LineFailed());
+  EXPECT_FALSE(MSComm1->HasPendingOutput());
+  EXPECT_NO_THROW(MSComm1->DrainOutput());
+  EXPECT_NO_THROW(Send("7"));
+  EXPECT_FALSE(MSComm1->HasPendingOutput());
 }
 
 TEST_F(PosixSerialPortTest, PropertiesRefuseWhatCannotBeDone) {

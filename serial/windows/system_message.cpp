@@ -17,6 +17,17 @@ std::string ToUtf8(const std::wstring& text) {
 
 }  // namespace
 
+std::wstring WideFromUtf8(std::string_view utf8) {
+  if (utf8.empty()) {
+    return {};
+  }
+  const int size =
+      MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(size), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), size);
+  return wide;
+}
+
 std::wstring SystemMessageIn(DWORD error, LANGID language) {
   wchar_t* text = nullptr;
   const DWORD size = FormatMessageW(

@@ -1,6 +1,8 @@
 #include "forms_runtime.h"
 
 #include "app_texts.h"
+#include "com4_report.h"
+#include "serial_error.h"
 #include "win32.h"
 
 namespace brenvale {
@@ -19,23 +21,19 @@ void ShowBox(const std::wstring& text, UINT icon) {
 
 }  // namespace
 
-std::wstring WideFromUtf8(std::string_view utf8) {
-  if (utf8.empty()) {
-    return {};
-  }
-  const int size =
-      MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(size), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), size);
-  return wide;
-}
-
 void SetMessageOwner(HWND owner) { g_owner = owner; }
 
 void ShowMessage(const std::u16string& text) { ShowBox(Wide(text), 0); }
 
 void ReportError(const std::exception& error) {
-  ShowBox(WideFromUtf8(ErrorReportText(error)), MB_ICONERROR);
+  const std::wstring text = WideFromUtf8(ErrorReportText(error));
+  // A missing port has buttons that help make the board COM4.
+  if (const auto* serial = dynamic_cast<const SerialError*>(&error);
+      serial != nullptr && serial->kind() == SerialError::Kind::kMissing &&
+      ReportMissingCom4(text, g_owner != nullptr && IsWindowVisible(g_owner) ? g_owner : nullptr)) {
+    return;
+  }
+  ShowBox(text, MB_ICONERROR);
 }
 
 void EndEventLoop(int status) { PostQuitMessage(status); }

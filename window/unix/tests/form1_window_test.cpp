@@ -12,6 +12,7 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTest>
+#include <QTimer>
 #include <thread>
 #include <vector>
 
@@ -335,13 +336,31 @@ TEST_F(Form1WindowTest, AMissingPortIsReportedAndTheWindowNeverShows) {
   EXPECT_FALSE(window->isVisible());
 }
 
-TEST_F(Form1WindowTest, ABoardThatGoesAwayIsReportedAsALineError) {
+// One click, one report, however long the report stays open: nothing tries
+// the line again under it. The program then ends with 1.
+TEST_F(Form1WindowTest, ABoardThatGoesAwayIsReportedOnceAsALineError) {
   StartWindow();
   board.CloseMaster();
   Text1()->setText("7");
-  const auto shown = ClickAndAnswer("Command1");
+  // The click from inside the event loop, as a user's; the loop ended at
+  // the latest after 2 s, should it go on.
+  QTimer click;
+  click.setSingleShot(true);
+  QObject::connect(&click, &QTimer::timeout, [&] { Button("Command1")->click(); });
+  QTimer giveUp;
+  giveUp.setSingleShot(true);
+  QObject::connect(&giveUp, &QTimer::timeout, [] { QCoreApplication::exit(-2); });
+  int status = -1;
+  const auto shown = AnswerMessageBoxes(
+      [&] {
+        click.start(0);
+        giveUp.start(2000);
+        status = QCoreApplication::exec();
+      },
+      0, std::chrono::milliseconds(300));
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_TRUE(shown[0].text.contains("Errore di trasmissione sulla porta COM4"));
+  EXPECT_EQ(status, 1);
 }
 
 }  // namespace

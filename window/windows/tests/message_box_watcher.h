@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -8,19 +9,23 @@
 
 namespace brenvale::testing {
 
+// A message box, or a task dialog as Wine makes it of standard controls.
 struct ShownBox {
   std::wstring title;
   std::wstring text;
   bool hasIcon;
   bool onlyOk;
-  bool ownerDisabled;  // the window it belongs to took no input meanwhile
+  bool ownerDisabled;                 // the window it belongs to took no input meanwhile
+  std::vector<std::wstring> buttons;  // their captions, in tab order
 };
 
 // Runs the action on this thread and, from another, answers every message
 // box that this thread opens meanwhile, with OK or, given a virtual key, with
-// that key pressed in the box; hands back what each showed.
+// that key pressed in the box; hands back what each showed. A box is
+// answered once it has been open for the time a person takes to read it;
+// one opened on top of it meanwhile is answered first.
 std::vector<ShownBox> AnswerMessageBoxes(HWND owner, const std::function<void()>& action,
-                                         WPARAM key = 0);
+                                         WPARAM key = 0, std::chrono::milliseconds reading = {});
 
 // What a message box shows, read through its controls.
 ShownBox ReadMessageBox(HWND box, HWND owner);
