@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "control_ids.h"
+#include "newer_windows.h"
 #include "system_message.h"
 
 namespace brenvale {
@@ -84,7 +85,7 @@ Form1Window::Form1Window(HINSTANCE instance, std::unique_ptr<SerialBackend> seri
   if (hwnd_ == nullptr) {
     Refused("Impossibile creare la finestra.");
   }
-  dpi_ = GetDpiForWindow(hwnd_);
+  dpi_ = DpiOfWindow(hwnd_);
   CreateControls();
   MakeFonts(dpi_);
   LayOut(dpi_);
@@ -182,7 +183,7 @@ void Form1Window::LayOut(UINT dpi) {
 void Form1Window::FitWindow(UINT dpi) {
   const FormDescription& form = Form1Description();
   RECT frame{0, 0, Scale(form.clientWidth, dpi), Scale(form.clientHeight, dpi)};
-  AdjustWindowRectExForDpi(&frame, kFrameStyle, FALSE, 0, dpi);
+  AdjustWindowRectForDpi(&frame, kFrameStyle, FALSE, 0, dpi);
   SetWindowPos(hwnd_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
