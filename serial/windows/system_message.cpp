@@ -1,21 +1,8 @@
 #include "system_message.h"
 
+#include "utf8_text.h"
+
 namespace brenvale {
-namespace {
-
-std::string ToUtf8(const std::wstring& text) {
-  if (text.empty()) {
-    return {};
-  }
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                       nullptr, 0, nullptr, nullptr);
-  std::string utf8(static_cast<std::size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(), size,
-                      nullptr, nullptr);
-  return utf8;
-}
-
-}  // namespace
 
 std::wstring SystemMessageIn(DWORD error, LANGID language) {
   wchar_t* text = nullptr;
@@ -37,7 +24,7 @@ std::string SystemMessage(DWORD error, LANGID language) {
     message = SystemMessageIn(error, 0);
   }
   const std::string code = "codice " + std::to_string(error);
-  return message.empty() ? code : ToUtf8(message) + " (" + code + ")";
+  return message.empty() ? code : Utf8FromWide(message) + " (" + code + ")";
 }
 
 }  // namespace brenvale

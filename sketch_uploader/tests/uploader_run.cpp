@@ -17,8 +17,9 @@ std::string UploaderUnderTest() {
 }
 
 ToolRun RunToEnd(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
-  upload::CapturedRun run = upload::RunCaptured(argv, env);
-  return {.status = run.spawnError == 0 ? run.exitStatus : -1, .output = std::move(run.output)};
+  upload::CapturedRun run =
+      upload::RunCaptured({.argv = argv, .program = {}, .workingDirectory = {}, .extraEnv = env});
+  return {.status = run.started ? run.exitStatus : -1, .output = std::move(run.output)};
 }
 
 ToolRun RunWithSysfs(const fs::path& sysfs, const std::string& device,
