@@ -16,6 +16,11 @@ std::string UploaderUnderTest() {
   return unpacked != nullptr && *unpacked != '\0' ? unpacked : BRENVALE_UPLOADER_BUILT;
 }
 
+std::string LoaderWindowUnderTest() {
+  const char* unpacked = std::getenv("BRENVALE_LOADER_WINDOW");
+  return unpacked != nullptr && *unpacked != '\0' ? unpacked : BRENVALE_LOADER_WINDOW_BUILT;
+}
+
 ToolRun RunToEnd(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
   upload::CapturedRun run =
       upload::RunCaptured({.argv = argv, .program = {}, .workingDirectory = {}, .extraEnv = env});

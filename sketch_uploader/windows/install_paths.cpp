@@ -30,11 +30,40 @@ std::string Shown(const fs::path& path) { return Utf8FromWide(path.wstring()); }
 
 const char* const kReinstall = "estrai di nuovo lo zip di Brenvale, o installalo di nuovo";
 
+// Whether the ANSI code page, in which avrdude.exe takes its arguments and
+// spells the paths it opens, has every letter of the text.
+bool AnsiSpells(const std::wstring& text) {
+  if (GetACP() == CP_UTF8) {
+    return true;
+  }
+  BOOL lost = FALSE;
+  WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(), static_cast<int>(text.size()),
+                      nullptr, 0, nullptr, &lost);
+  return lost == FALSE;
+}
+
+// The folder as avrdude.exe can spell it: as it is, else its short (8.3)
+// name; empty where it has none.
+fs::path AnsiSpelled(const fs::path& folder) {
+  if (AnsiSpells(folder.wstring())) {
+    return folder;
+  }
+  std::wstring name(MAX_PATH, L'\0');
+  const DWORD size =
+      GetShortPathNameW(folder.c_str(), name.data(), static_cast<DWORD>(name.size()));
+  if (size == 0 || size >= name.size()) {
+    return {};
+  }
+  name.resize(size);
+  return AnsiSpells(name) ? fs::path(name) : fs::path();
+}
+
 }  // namespace
 
-// avrdude.exe takes its arguments in the ANSI code page, which may lack the
-// letters of the folder (C:\Users\Nicolò\...): it runs in its own folder,
-// and every file it is given is named relative to it.
+// avrdude.exe takes its arguments, and makes the paths it opens absolute, in
+// the ANSI code page, which may lack letters of the folder
+// (C:\Users\Nicolò\...): it runs in its own folder, under a name that the
+// code page spells, and every file it is given is named relative to it.
 LoaderFiles FindLoaderFiles() {
   const fs::path folder = OwnFolder();
   const fs::path hex = folder / L"dimmer.hex";
@@ -46,8 +75,16 @@ LoaderFiles FindLoaderFiles() {
       !fs::is_regular_file(folder / L"avrdude.conf")) {
     throw UploadFailure(AvrdudeMissingReport());
   }
+  const fs::path spelled = AnsiSpelled(folder);
+  if (spelled.empty()) {
+    throw UploadFailure("Impossibile caricare lo sketch dalla cartella " + Shown(folder) +
+                        ": avrdude.exe, il programma che scrive sulla scheda, non sa aprire i file "
+                        "di una cartella con lettere come quelle del suo nome. Sposta la cartella "
+                        "di Brenvale in una dal nome più semplice, per esempio C:\\Brenvale, e "
+                        "prova di nuovo.");
+  }
   return {.avrdude = folder / L"avrdude.exe",
-          .workingDirectory = folder,
+          .workingDirectory = spelled,
           .configArgs = {"-C", "avrdude.conf"},
           .sketchArg = "dimmer.hex",
           .environment = {}};

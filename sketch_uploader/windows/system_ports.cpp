@@ -90,8 +90,12 @@ std::vector<std::string> KnownHolders(const std::string& port) {
 }
 
 // A port that another program holds answers "access denied" on Windows:
-// the port is busy.
+// the port is busy. Brenvale is known by its window without opening the
+// port, which would restart the board.
 void CheckPortCanBeOpened(const std::string& port) {
+  if (const std::vector<std::string> holders = KnownHolders(port); !holders.empty()) {
+    throw UploadFailure(BusyPortReport(port, "", holders));
+  }
   const DWORD error = OpenFailure(port);
   switch (error) {
     case 0:

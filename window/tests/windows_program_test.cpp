@@ -17,6 +17,7 @@
 #include "messages.h"
 #include "pseudo_terminal.h"
 #include "system_serial_port.h"
+#include "wine_ports.h"
 
 namespace brenvale {
 namespace {
@@ -34,36 +35,8 @@ std::string Utf8(const char16_t* text) {
 
 class WindowsProgramTest : public ::testing::Test {
  protected:
-  // Points a COM port of the Wine prefix at the device, or at nothing: in
-  // the registry, which outlives Wine's own mapping of ports, and as the
-  // link that Wine opens.
   static void MapPort(int number, const std::string& device) {
-    const char* prefix = std::getenv("WINEPREFIX");
-    ASSERT_NE(prefix, nullptr) << "run under scripts/with-wine";
-    const std::string name = "COM" + std::to_string(number);
-    const std::string key = "'HKLM\\Software\\Wine\\Ports' /v " + name;
-    Shell("wine reg " + (device.empty() ? "delete " + key : "add " + key + " /d '" + device + "'") +
-          " /f >/dev/null 2>&1");
-    // Wine's mount manager follows the registry on its own, a moment later:
-    // wait until the link has stayed as wanted for a while.
-    const std::filesystem::path link =
-        std::filesystem::path(prefix) / "dosdevices" / ("com" + std::to_string(number));
-    int steady = 0;
-    for (int look = 0; look < 300 && steady < 25; ++look) {
-      std::error_code error;
-      const std::filesystem::path target = std::filesystem::read_symlink(link, error);
-      if (device.empty() ? error.value() == 0 : target != device) {
-        std::filesystem::remove(link);
-        if (!device.empty()) {
-          std::filesystem::create_symlink(device, link);
-        }
-        steady = 0;
-      } else {
-        ++steady;
-      }
-      std::this_thread::sleep_for(20ms);
-    }
-    ASSERT_EQ(steady, 25) << name << " does not stay mapped";
+    testing::MapWinePort(number, device);
   }
   static void MapCom4(const std::string& device) { MapPort(4, device); }
 
