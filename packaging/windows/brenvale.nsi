@@ -3,6 +3,7 @@
 ;   makensis -DVERSION=1.0.0 -DCOPYRIGHT="..." -DEXE=brenvale.exe -DICON=brenvale.ico \
 ;            -DPICTURE=brenvale-wizard.bmp \
 ;            -DGUIDE=LEGGIMI.txt -DLICENCE=LICENZA.txt -DSKETCH=dimmer.ino \
+;            -DAVRDUDE_DIR=<the folder of avrdude.exe, its conf and texts> \
 ;            -DOUTFILE=setup.exe brenvale.nsi
 ; Silent install: setup.exe /S; silent removal: uninstall.exe /S. Either
 ; ends with code 2, changing nothing, while Brenvale runs from the folder.
@@ -233,6 +234,12 @@ Section "Brenvale"
   File "/oname=brenvale.exe" "${EXE}"
   File "/oname=LEGGIMI.txt" "${GUIDE}"
   File "/oname=LICENZA.txt" "${LICENCE}"
+  ; avrdude, a program of its own, with its notice and licences.
+  File "${AVRDUDE_DIR}/avrdude.exe"
+  File "${AVRDUDE_DIR}/avrdude.conf"
+  File "${AVRDUDE_DIR}/AVRDUDE-LEGGIMI.txt"
+  File "${AVRDUDE_DIR}/AVRDUDE-GPL-2.txt"
+  File "${AVRDUDE_DIR}/AVRDUDE-GPL-3.txt"
   SetOutPath "$INSTDIR\esempio\dimmer"
   File "/oname=dimmer.ino" "${SKETCH}"
   SetOutPath "$INSTDIR"
@@ -261,6 +268,11 @@ Section "Uninstall"
   Delete "$INSTDIR\brenvale.exe"
   Delete "$INSTDIR\LEGGIMI.txt"
   Delete "$INSTDIR\LICENZA.txt"
+  Delete "$INSTDIR\avrdude.exe"
+  Delete "$INSTDIR\avrdude.conf"
+  Delete "$INSTDIR\AVRDUDE-LEGGIMI.txt"
+  Delete "$INSTDIR\AVRDUDE-GPL-2.txt"
+  Delete "$INSTDIR\AVRDUDE-GPL-3.txt"
   Delete "$INSTDIR\esempio\dimmer\dimmer.ino"
   RMDir "$INSTDIR\esempio\dimmer"
   RMDir "$INSTDIR\esempio"

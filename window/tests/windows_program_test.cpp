@@ -290,6 +290,10 @@ TEST_F(WindowsProgramTest, TheInstallerPutsTheProgramInTheStartMenuAndTheUninsta
   ASSERT_EQ(Shell("wine '" BRENVALE_WINDOWS_INSTALLER "' /S 2>/dev/null").status, 0);
   EXPECT_TRUE(std::filesystem::exists(installed / "brenvale.exe"));
   EXPECT_TRUE(std::filesystem::exists(installed / "LEGGIMI.txt"));
+  for (const char* file : {"avrdude.exe", "avrdude.conf", "AVRDUDE-LEGGIMI.txt",
+                           "AVRDUDE-GPL-2.txt", "AVRDUDE-GPL-3.txt"}) {
+    EXPECT_TRUE(std::filesystem::exists(installed / file)) << file;
+  }
   EXPECT_TRUE(std::filesystem::exists(shortcut)) << shortcut;
   const testing::ShellResult entry = Shell("wine reg query " + key + " 2>/dev/null");
   EXPECT_EQ(entry.status, 0);
