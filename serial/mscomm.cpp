@@ -35,6 +35,7 @@ void MSComm::SetPortOpen(bool open) {
   }
   if (open) {
     command_.clear();
+    lineFailed_ = false;
     backend_->Open(commPort_, lineSettings_);
   } else {
     EndCommand();
@@ -85,13 +86,27 @@ void MSComm::EndCommand() {
   }
   const std::string command = std::move(command_);
   command_.clear();
-  backend_->Write(command);
+  if (lineFailed_) {
+    return;
+  }
+  WriteToLine([this, &command] { backend_->Write(command); });
   if (backend_->Pending() > 0 && onPending_) {
     onPending_();
   }
 }
 
-bool MSComm::HasPendingOutput() const { return !command_.empty() || backend_->Pending() > 0; }
+void MSComm::WriteToLine(const std::function<void()>& write) {
+  try {
+    write();
+  } catch (...) {
+    lineFailed_ = true;
+    throw;
+  }
+}
+
+bool MSComm::HasPendingOutput() const {
+  return !lineFailed_ && (!command_.empty() || backend_->Pending() > 0);
+}
 
 std::chrono::milliseconds MSComm::OutputHeldFor() const { return backend_->HeldFor(); }
 
@@ -101,7 +116,9 @@ std::intptr_t MSComm::DrainHandle() const { return backend_->DrainHandle(); }
 // between handlers.
 void MSComm::DrainOutput() {
   EndCommand();
-  backend_->Drain();
+  if (!lineFailed_) {
+    WriteToLine([this] { backend_->Drain(); });
+  }
 }
 
 void MSComm::SetPendingOutputListener(std::function<void()> onPending) {

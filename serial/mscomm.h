@@ -53,6 +53,10 @@ class MSComm : public SerialOutput {
   // For the event loop: whether bytes wait for the line, what to wait on,
   // and the call that hands them over. onPending runs whenever a write leaves
   // bytes waiting.
+  // Once a write to the line has failed, the line is left alone until the
+  // port is opened again: the failure is told once, and what was queued is
+  // not tried again. Nothing is pending then.
+  bool LineFailed() const { return lineFailed_; }
   bool HasPendingOutput() const;
   // How long the queue is still held for the board's start after the open:
   // the event loop calls DrainOutput once that time is over.
@@ -62,9 +66,13 @@ class MSComm : public SerialOutput {
   void SetPendingOutputListener(std::function<void()> onPending);
 
  private:
+  // Runs a write of the queue to the line; one that fails marks the line.
+  void WriteToLine(const std::function<void()>& write);
+
   std::unique_ptr<SerialBackend> backend_;
   std::string command_;  // written since the last command ended
   std::function<void()> onPending_;
+  bool lineFailed_ = false;
   std::int16_t inputLen_ = 0;
   std::int16_t commPort_ = 1;
   std::string settings_ = "9600,N,8,1";

@@ -353,6 +353,9 @@ TEST_F(WindowsProgramTest, ABoardThatGoesAwayIsReportedAndEndsTheProgram) {
   MapCom4(board.SlavePath());
   auto brenvale = Start();
   ASSERT_EQ(Driver("wait-window 30").status, 0);
+  // Past the board's start, so that the click's own write meets the failure.
+  Driver("click Command2");
+  ASSERT_EQ(board.Read(1, 5000ms), "0");
   board.CloseMaster();
   Driver("click Command2");
   const std::string box = AnswerBox();
@@ -360,6 +363,8 @@ TEST_F(WindowsProgramTest, ABoardThatGoesAwayIsReportedAndEndsTheProgram) {
   // Linux fails the write with EIO, which Wine gives as ERROR_NOT_READY: "Not
   // ready (codice 21)" is the expected reason here.
   EXPECT_NE(box.find("Motivo indicato dal sistema: "), std::string::npos) << box;
+  // One click, one report: nothing tried the line again while it was open.
+  EXPECT_NE(Driver("answer-box 1").status, 0) << "a second report";
   EXPECT_EQ(brenvale.Exit(15s), 1);
 }
 

@@ -15,7 +15,11 @@ namespace brenvale {
 
 // Form1 realised with standard Win32 controls from its description, laid out
 // at the window's DPI. The window owns its controls and the serial
-// component; the handlers decide what events do.
+// component; the handlers decide what events do. Its parts: the window and
+// its messages (form1_window.cpp), the controls (form1_controls.cpp), the
+// layout at the DPI (form1_window_dpi.cpp), the painting
+// (form1_painting.cpp), and the message loop with the line
+// (form1_message_loop.cpp).
 class Form1Window : private TextSource {
  public:
   // Throws std::runtime_error when the system will not make the window.
@@ -45,6 +49,8 @@ class Form1Window : private TextSource {
   void LayOut(UINT dpi);
   void MakeFonts(UINT dpi);
   void FitWindow(UINT dpi);
+  void OnDpiChanged(UINT dpi, const RECT& suggested);
+  void EraseBackground(HDC dc);
   LRESULT ColorStatic(HDC dc, HWND control);
   void DrawButton(const DRAWITEMSTRUCT& item);
   void OnCommand(int id, int code);
@@ -63,7 +69,6 @@ class Form1Window : private TextSource {
   std::map<const ControlLayout*, HBRUSH> brushes_;
   HBRUSH formBrush_ = nullptr;
   HWND lastFocus_ = nullptr;  // while another window is active
-  bool lineFailed_ = false;
 };
 
 }  // namespace brenvale

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 #include <thread>
 #include <vector>
 
@@ -291,13 +292,23 @@ TEST_F(Form1WindowTest, AMissingPortIsReportedAndTheWindowNeverShows) {
   EXPECT_FALSE(window->isVisible());
 }
 
-TEST_F(Form1WindowTest, ABoardThatGoesAwayIsReportedAsALineError) {
+// One click, one report, however long the report stays open: nothing tries
+// the line again under it. The program then ends with 1.
+TEST_F(Form1WindowTest, ABoardThatGoesAwayIsReportedOnceAsALineError) {
   StartWindow();
   board.CloseMaster();
   Text1()->setText("7");
-  const auto shown = ClickAndAnswer("Command1");
+  int status = -1;
+  const auto shown = AnswerMessageBoxes(
+      [&] {
+        QTimer::singleShot(0, [&] { Button("Command1")->click(); });
+        QTimer::singleShot(2000, [] { QCoreApplication::exit(-2); });  // should the loop go on
+        status = QCoreApplication::exec();
+      },
+      0, std::chrono::milliseconds(300));
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_TRUE(shown[0].text.contains("Errore di trasmissione sulla porta COM4"));
+  EXPECT_EQ(status, 1);
 }
 
 }  // namespace

@@ -4,11 +4,13 @@
 #include <oleacc.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <string>
 
 #include "control_ids.h"
 #include "message_box_watcher.h"
 #include "messages.h"
+#include "newer_windows.h"
 #include "recording_serial_ports.h"
 
 namespace brenvale {
@@ -119,8 +121,11 @@ class Win32Form1Test : public ::testing::Test {
   }
 
   std::vector<std::string> line;
-  std::unique_ptr<Form1Window> form1 = std::make_unique<Form1Window>(
-      GetModuleHandleW(nullptr), std::make_unique<testing::RecordingSerialPorts>(&line));
+  std::unique_ptr<testing::RecordingSerialPorts> made =
+      std::make_unique<testing::RecordingSerialPorts>(&line);
+  testing::RecordingSerialPorts* ports = made.get();
+  std::unique_ptr<Form1Window> form1 =
+      std::make_unique<Form1Window>(GetModuleHandleW(nullptr), std::move(made));
 };
 
 TEST_F(Win32Form1Test, RealisesTheDescriptionAtTheWindowsDpi) {
@@ -139,6 +144,90 @@ TEST_F(Win32Form1Test, RealisesTheDescriptionAtTheWindowsDpi) {
   EXPECT_EQ(SendMessageW(Control("Text1"), EM_GETLIMITTEXT, 0, 0), kDutyTextMaxLength);
   EXPECT_EQ(style("Command1") & BS_TYPEMASK, BS_OWNERDRAW);
   EXPECT_EQ(SendMessageW(Control("Option1"), BM_GETCHECK, 0, 0), BST_CHECKED);
+}
+
+// The system DPI for programs started from now on, as the Control Panel
+// sets it; 0 for the default.
+void SetSystemDpi(DWORD dpi) {
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", 0, nullptr, 0,
+                            KEY_SET_VALUE, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  if (dpi == 0) {
+    RegDeleteValueW(key, L"LogPixels");
+  } else {
+    RegSetValueExW(key, L"LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dpi),
+                   sizeof dpi);
+  }
+  RegCloseKey(key);
+}
+
+constexpr char kOldestWindowsDpi[] = "BRENVALE_TEST_OLDEST_WINDOWS_DPI";
+
+// Runs one test of this program again, in a process of its own, with the
+// environment variable set; its exit status. Its windows are on a desktop of
+// their own, large enough for the window at 144 DPI: Wine makes it as big as
+// its settings say.
+DWORD RunAlone(const wchar_t* test, const char* variable, const std::string& value) {
+  HKEY desktops = nullptr;
+  RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Wine\\Explorer\\Desktops", 0, nullptr, 0,
+                  KEY_SET_VALUE, nullptr, &desktops, nullptr);
+  const std::wstring size = L"1600x1200";
+  RegSetValueExW(desktops, L"BrenvaleLarge", 0, REG_SZ, reinterpret_cast<const BYTE*>(size.c_str()),
+                 static_cast<DWORD>((size.size() + 1) * sizeof(wchar_t)));
+  RegCloseKey(desktops);
+  HDESK large = CreateDesktopW(L"BrenvaleLarge", nullptr, nullptr, 0, GENERIC_ALL, nullptr);
+  std::wstring desktop = L"WinSta0\\BrenvaleLarge";
+  wchar_t self[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, self, MAX_PATH);
+  std::wstring command = L"\"" + std::wstring(self) + L"\" --gtest_filter=" + test;
+  SetEnvironmentVariableA(variable, value.c_str());
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.lpDesktop = desktop.data();
+  PROCESS_INFORMATION process{};
+  const BOOL started = CreateProcessW(self, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                      nullptr, &startup, &process);
+  SetEnvironmentVariableA(variable, nullptr);
+  if (!started) {
+    return GetLastError();
+  }
+  WaitForSingleObject(process.hProcess, 60000);
+  DWORD status = 1;
+  GetExitCodeProcess(process.hProcess, &status);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  if (large != nullptr) {
+    CloseDesktop(large);
+  }
+  return status;
+}
+
+// As on Windows 7 and 8, where none of the newer calls is there: the window
+// is drawn at the system DPI, its frame from the classic call, and keeps its
+// layout at 96 and at 144 DPI. Each DPI needs a process of its own, which
+// reads the system DPI as it starts.
+TEST_F(Win32Form1Test, WithoutTheNewerCallsTheWindowKeepsItsLayoutAt96And144Dpi) {
+  if (const char* dpi = std::getenv(kOldestWindowsDpi)) {
+    form1.reset();
+    PretendOldestWindows(true);
+    form1 = std::make_unique<Form1Window>(GetModuleHandleW(nullptr),
+                                          std::make_unique<testing::RecordingSerialPorts>(&line));
+    ASSERT_TRUE(form1->Load());
+    form1->Show(SW_SHOWNORMAL);
+    EXPECT_EQ(form1->Dpi(), static_cast<UINT>(std::atoi(dpi)));
+    CheckLayout(form1->Dpi());
+    PretendOldestWindows(false);
+    return;
+  }
+  for (const DWORD dpi : {DWORD{96}, DWORD{144}}) {
+    SetSystemDpi(dpi);
+    EXPECT_EQ(RunAlone(L"Win32Form1Test.WithoutTheNewerCallsTheWindowKeepsItsLayoutAt96And144Dpi",
+                       kOldestWindowsDpi, std::to_string(dpi)),
+              0u)
+        << "at " << dpi << " DPI";
+  }
+  SetSystemDpi(0);
 }
 
 TEST_F(Win32Form1Test, ADpiChangeLaysTheWindowOutAgain) {
@@ -330,6 +419,24 @@ TEST_F(Win32Form1Test, EachRejectedEntryShowsItsOneMessageBox) {
     EXPECT_TRUE(shown[0].ownerDisabled);
   }
   EXPECT_EQ(line, std::vector<std::string>{"open COM4 9600"});
+}
+
+// The board goes away: the click's own write fails. Its report stays open
+// for a while, as the user reads it, and the line timer runs under it; one
+// report all the same, and the loop is told to end with 1.
+TEST_F(Win32Form1Test, ALineThatFailsUnderAClickIsReportedOnce) {
+  ports->lineGone = true;
+  SetWindowTextW(Control("Text1"), L"7");
+  const auto shown = AnswerMessageBoxes(
+      form1->Handle(), [&] { SendMessageW(Control("Command1"), BM_CLICK, 0, 0); }, 0,
+      std::chrono::milliseconds(300));
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_NE(shown[0].text.find(L"Errore di trasmissione sulla porta COM4"), std::wstring::npos)
+      << ::testing::PrintToString(shown[0].text);
+  EXPECT_EQ(ports->failedWrites, 1);
+  MSG quit{};
+  ASSERT_TRUE(PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+  EXPECT_EQ(quit.wParam, 1u);
 }
 
 TEST_F(Win32Form1Test, ExitDestroysTheWindowAndEndsTheLoopWithoutAQuestion) {

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <set>
 #include <thread>
 
 namespace brenvale::testing {
@@ -18,23 +19,30 @@ std::wstring TextOf(HWND window) {
   return text;
 }
 
-HWND FindBox(DWORD thread) {
-  HWND found = nullptr;
+// The newest of the thread's message boxes that is not answered yet: the
+// one on top.
+HWND FindBox(DWORD thread, const std::set<HWND>& answered) {
+  struct Search {
+    const std::set<HWND>* answered;
+    HWND found = nullptr;
+  } search{&answered};
   EnumThreadWindows(
       thread,
       [](HWND window, LPARAM result) -> BOOL {
+        auto& found = *reinterpret_cast<Search*>(result);
         wchar_t className[16] = {};
         GetClassNameW(window, className, 16);
         // Ready once it shows and its OK button exists.
         if (std::wstring(className) == L"#32770" && IsWindowVisible(window) &&
-            GetDlgItem(window, IDOK) != nullptr && IsWindowVisible(GetDlgItem(window, IDOK))) {
-          *reinterpret_cast<HWND*>(result) = window;
+            GetDlgItem(window, IDOK) != nullptr && IsWindowVisible(GetDlgItem(window, IDOK)) &&
+            found.answered->count(window) == 0) {
+          found.found = window;
           return FALSE;
         }
         return TRUE;
       },
-      reinterpret_cast<LPARAM>(&found));
-  return found;
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
 }
 
 bool Same(const ShownBox& a, const ShownBox& b) {
@@ -77,22 +85,33 @@ ShownBox ReadMessageBox(HWND box, HWND owner) {
 }
 
 std::vector<ShownBox> AnswerMessageBoxes(HWND owner, const std::function<void()>& action,
-                                         WPARAM key) {
+                                         WPARAM key, std::chrono::milliseconds reading) {
   std::vector<ShownBox> shown;
   std::atomic<bool> done{false};
   const DWORD thread = GetCurrentThreadId();
   std::thread watcher([&] {
+    using Clock = std::chrono::steady_clock;
+    std::set<HWND> seen;
+    std::set<HWND> answered;
+    auto since = Clock::now();  // the box on top is shown
     while (!done) {
-      if (HWND box = FindBox(thread)) {
-        shown.push_back(ReadSettledBox(box, owner));
-        if (key == 0) {
-          SendMessageW(box, WM_COMMAND, IDOK, 0);
-        } else {  // to its OK button, which has the focus
-          PostMessageW(GetDlgItem(box, IDOK), WM_KEYDOWN, key, 0);
-          PostMessageW(GetDlgItem(box, IDOK), WM_KEYUP, key, 0xC0000001);
+      // A handle of a box that is gone may come back for another.
+      std::erase_if(answered, [](HWND box) { return !IsWindow(box); });
+      std::erase_if(seen, [](HWND box) { return !IsWindow(box); });
+      if (HWND box = FindBox(thread, answered)) {
+        if (seen.insert(box).second) {
+          shown.push_back(ReadSettledBox(box, owner));
+          since = Clock::now();
         }
-        while (!done && IsWindow(box)) {
-          std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (Clock::now() - since >= reading) {
+          answered.insert(box);
+          since = Clock::now();
+          if (key == 0) {
+            PostMessageW(box, WM_COMMAND, IDOK, 0);
+          } else {  // to its OK button, which has the focus
+            PostMessageW(GetDlgItem(box, IDOK), WM_KEYDOWN, key, 0);
+            PostMessageW(GetDlgItem(box, IDOK), WM_KEYUP, key, 0xC0000001);
+          }
         }
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -18,9 +19,11 @@ struct ShownBox {
 
 // Runs the action on this thread and, from another, answers every message
 // box that this thread opens meanwhile, with OK or, given a virtual key, with
-// that key pressed in the box; hands back what each showed.
+// that key pressed in the box; hands back what each showed. A box is
+// answered once it has been open for the time a person takes to read it;
+// one opened on top of it meanwhile is answered first.
 std::vector<ShownBox> AnswerMessageBoxes(HWND owner, const std::function<void()>& action,
-                                         WPARAM key = 0);
+                                         WPARAM key = 0, std::chrono::milliseconds reading = {});
 
 // What a message box shows, read through its controls.
 ShownBox ReadMessageBox(HWND box, HWND owner);
