@@ -1,7 +1,6 @@
 #pragma once
 
 #include <chrono>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -15,11 +14,12 @@ namespace brenvale::upload {
 using Clock = std::chrono::steady_clock;
 
 struct RunRequest {
-  // UTF-8. argv[0] is looked up on PATH, unless program says where it is.
+  // All UTF-8. argv[0] is looked up on PATH, unless program is the path of
+  // the program.
   std::vector<std::string> argv;
-  std::filesystem::path program;
+  std::string program;
   // Where it runs; empty for this program's own folder.
-  std::filesystem::path workingDirectory;
+  std::string workingDirectory;
   // "NAME=value" entries ahead of this program's environment.
   std::vector<std::string> extraEnv;
 };

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -9,10 +8,10 @@
 namespace brenvale::upload {
 
 struct LoaderFiles {
-  // avrdude: a name looked up on PATH, or its full path.
-  std::filesystem::path avrdude;
+  // All UTF-8. avrdude's full path; empty for "avrdude" on PATH.
+  std::string avrdude;
   // Where avrdude runs; empty for this program's own folder.
-  std::filesystem::path workingDirectory;
+  std::string workingDirectory;
   // What avrdude is told of its configuration and of the sketch, as
   // arguments: relative to workingDirectory where there is one.
   std::vector<std::string> configArgs;

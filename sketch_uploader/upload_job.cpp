@@ -46,7 +46,7 @@ std::string RunUpload(const UploadPlan& plan,
   Clock::time_point lastOutput = start;
   const CapturedRun run = RunCaptured(
       {.argv = AvrdudeArgs(plan),
-       .program = plan.files.avrdude.has_parent_path() ? plan.files.avrdude : "",
+       .program = plan.files.avrdude,
        .workingDirectory = plan.files.workingDirectory,
        .extraEnv = plan.files.environment},
       [&](std::string_view output) {

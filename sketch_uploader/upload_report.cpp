@@ -1,7 +1,5 @@
 #include "upload_report.h"
 
-#include <sstream>
-
 #include "install_paths.h"
 #include "system_ports.h"
 
@@ -24,9 +22,14 @@ bool SaysAny(const std::string& output, const std::vector<std::string>& words) {
 // The lines in which avrdude says what went wrong. Its complaint that a
 // pseudo-terminal has no modem lines (DTR) is no failure and is left out.
 std::string AvrdudeWords(const std::string& output) {
-  std::istringstream lines(output);
   std::string words;
-  for (std::string line; std::getline(lines, line);) {
+  for (std::size_t start = 0; start < output.size();) {
+    std::size_t end = output.find('\n', start);
+    if (end == std::string::npos) {
+      end = output.size();
+    }
+    std::string line = output.substr(start, end - start);
+    start = end + 1;
     if (!line.empty() && line.back() == '\r') {
       line.pop_back();
     }

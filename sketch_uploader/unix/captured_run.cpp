@@ -37,7 +37,7 @@ int Spawn(const RunRequest& request, int output, pid_t& pid) {
   }
   const std::vector<char*> argPointers = Pointers(args);
   const std::vector<char*> envPointers = Pointers(environment);
-  const std::string program = request.program.empty() ? args.front() : request.program.string();
+  const std::string& program = request.program.empty() ? args.front() : request.program;
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);

@@ -1,5 +1,6 @@
 #include "install_paths.h"
 
+#include <filesystem>
 #include <system_error>
 
 #include "upload_failure.h"
@@ -25,7 +26,7 @@ LoaderFiles FindLoaderFiles() {
   }
   // avrdude's words in English, which the reports recognise, whatever the
   // user's language.
-  return {.avrdude = "avrdude",
+  return {.avrdude = {},
           .workingDirectory = {},
           .configArgs = {},
           .sketchArg = hex.string(),

@@ -88,8 +88,8 @@ CapturedRun RunCaptured(const RunRequest& request,
   startup.hStdOutput = writeEnd.get();
   startup.hStdError = writeEnd.get();
   std::wstring commandLine = QuotedCommandLine(request.argv);
-  const std::wstring program = request.program.wstring();
-  const std::wstring folder = request.workingDirectory.wstring();
+  const std::wstring program = WideFromUtf8Text(request.program);
+  const std::wstring folder = WideFromUtf8Text(request.workingDirectory);
   PROCESS_INFORMATION process{};
   CapturedRun run;
   // No console of its own: from the window, none would open either.

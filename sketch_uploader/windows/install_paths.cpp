@@ -7,11 +7,9 @@
 namespace brenvale::upload {
 namespace {
 
-namespace fs = std::filesystem;
-
-// The folder of this exe: the unpacked zip, or the installed folder. The
-// sketch and avrdude are beside it.
-fs::path OwnFolder() {
+// The folder of this exe, without its last backslash: the unpacked zip, or
+// the installed folder. The sketch and avrdude are beside it.
+std::wstring OwnFolder() {
   std::wstring path(MAX_PATH, L'\0');
   for (;;) {
     const DWORD size = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
@@ -20,13 +18,16 @@ fs::path OwnFolder() {
     }
     if (size < path.size()) {
       path.resize(size);
-      return fs::path(path).parent_path();
+      return path.substr(0, path.rfind(L'\\'));
     }
     path.resize(path.size() * 2);
   }
 }
 
-std::string Shown(const fs::path& path) { return Utf8FromWide(path.wstring()); }
+bool IsFile(const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
 
 const char* const kReinstall = "estrai di nuovo lo zip di Brenvale, o installalo di nuovo";
 
@@ -44,8 +45,8 @@ bool AnsiSpells(const std::wstring& text) {
 
 // The folder as avrdude.exe can spell it: as it is, else its short (8.3)
 // name; empty where it has none.
-fs::path AnsiSpelled(const fs::path& folder) {
-  if (AnsiSpells(folder.wstring())) {
+std::wstring AnsiSpelled(const std::wstring& folder) {
+  if (AnsiSpells(folder)) {
     return folder;
   }
   std::wstring name(MAX_PATH, L'\0');
@@ -55,7 +56,7 @@ fs::path AnsiSpelled(const fs::path& folder) {
     return {};
   }
   name.resize(size);
-  return AnsiSpells(name) ? fs::path(name) : fs::path();
+  return AnsiSpells(name) ? name : std::wstring();
 }
 
 }  // namespace
@@ -65,33 +66,32 @@ fs::path AnsiSpelled(const fs::path& folder) {
 // (C:\Users\Nicolò\...): it runs in its own folder, under a name that the
 // code page spells, and every file it is given is named relative to it.
 LoaderFiles FindLoaderFiles() {
-  const fs::path folder = OwnFolder();
-  const fs::path hex = folder / L"dimmer.hex";
-  if (folder.empty() || !fs::is_regular_file(hex)) {
-    throw UploadFailure("Impossibile trovare lo sketch da caricare (" + Shown(hex) +
+  const std::wstring folder = OwnFolder();
+  const std::wstring hex = folder + L"\\dimmer.hex";
+  if (folder.empty() || !IsFile(hex)) {
+    throw UploadFailure("Impossibile trovare lo sketch da caricare (" + Utf8FromWide(hex) +
                         "): " + kReinstall + ".");
   }
-  if (!fs::is_regular_file(folder / L"avrdude.exe") ||
-      !fs::is_regular_file(folder / L"avrdude.conf")) {
+  if (!IsFile(folder + L"\\avrdude.exe") || !IsFile(folder + L"\\avrdude.conf")) {
     throw UploadFailure(AvrdudeMissingReport());
   }
-  const fs::path spelled = AnsiSpelled(folder);
+  const std::wstring spelled = AnsiSpelled(folder);
   if (spelled.empty()) {
-    throw UploadFailure("Impossibile caricare lo sketch dalla cartella " + Shown(folder) +
+    throw UploadFailure("Impossibile caricare lo sketch dalla cartella " + Utf8FromWide(folder) +
                         ": avrdude.exe, il programma che scrive sulla scheda, non sa aprire i file "
                         "di una cartella con lettere come quelle del suo nome. Sposta la cartella "
                         "di Brenvale in una dal nome più semplice, per esempio C:\\Brenvale, e "
                         "prova di nuovo.");
   }
-  return {.avrdude = folder / L"avrdude.exe",
-          .workingDirectory = spelled,
+  return {.avrdude = Utf8FromWide(folder + L"\\avrdude.exe"),
+          .workingDirectory = Utf8FromWide(spelled),
           .configArgs = {"-C", "avrdude.conf"},
           .sketchArg = "dimmer.hex",
           .environment = {}};
 }
 
 std::string AvrdudeMissingReport() {
-  return "Impossibile caricare lo sketch: nella cartella " + Shown(OwnFolder()) +
+  return "Impossibile caricare lo sketch: nella cartella " + Utf8FromWide(OwnFolder()) +
          " manca avrdude.exe (o il suo avrdude.conf), il programma che scrive sulla scheda. "
          "Per riaverlo " +
          kReinstall + ", poi prova di nuovo.";
