@@ -62,8 +62,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     if (number == nullptr) {
       line.options.port = value;
     } else if (!ParseNumber(value, *number, line.options.*number->value)) {
-      return Mistake("valore non valido per " + arg + ": " + value + " (serve un numero da " +
-                     std::to_string(number->low) + " a " + std::to_string(number->high) + ")");
+      std::string mistake = "valore non valido per " + arg + ": " + value;
+      mistake += " (serve un numero da " + std::to_string(number->low) + " a " +
+                 std::to_string(number->high) + ")";
+      return Mistake(std::move(mistake));
     }
   }
   return line;

@@ -120,6 +120,8 @@ void LoaderWindow::SetEnabled(std::string_view control, bool enabled) {
 }
 
 void LoaderWindow::Post(std::function<void()> task) {
+  // Qt owns the call it makes of the task, and drops it with the window.
+  // NOLINTNEXTLINE(clang-analyzer-cplusplus.NewDeleteLeaks)
   QMetaObject::invokeMethod(this, std::move(task), Qt::QueuedConnection);
 }
 

@@ -284,6 +284,8 @@ TEST_F(WindowsProgramTest, TheInstallerPutsTheProgramInTheStartMenuAndTheUninsta
   const std::filesystem::path installed = WindowsFolder("LOCALAPPDATA", "Programs\\Brenvale");
   const std::filesystem::path shortcut =
       WindowsFolder("APPDATA", "Microsoft\\Windows\\Start Menu\\Programs\\Brenvale.lnk");
+  const std::filesystem::path loaderShortcut =
+      shortcut.parent_path() / "Carica lo sketch su Arduino.lnk";
   const std::string& key = kUninstallKey;
   ASSERT_FALSE(std::filesystem::exists(installed)) << installed;
 
@@ -291,10 +293,12 @@ TEST_F(WindowsProgramTest, TheInstallerPutsTheProgramInTheStartMenuAndTheUninsta
   EXPECT_TRUE(std::filesystem::exists(installed / "brenvale.exe"));
   EXPECT_TRUE(std::filesystem::exists(installed / "LEGGIMI.txt"));
   for (const char* file : {"avrdude.exe", "avrdude.conf", "AVRDUDE-LEGGIMI.txt",
-                           "AVRDUDE-GPL-2.txt", "AVRDUDE-GPL-3.txt"}) {
+                           "AVRDUDE-GPL-2.txt", "AVRDUDE-GPL-3.txt", "brenvale-carica-sketch.exe",
+                           "brenvale-carica-sketch-finestra.exe", "dimmer.hex"}) {
     EXPECT_TRUE(std::filesystem::exists(installed / file)) << file;
   }
   EXPECT_TRUE(std::filesystem::exists(shortcut)) << shortcut;
+  EXPECT_TRUE(std::filesystem::exists(loaderShortcut)) << loaderShortcut;
   const testing::ShellResult entry = Shell("wine reg query " + key + " 2>/dev/null");
   EXPECT_EQ(entry.status, 0);
   EXPECT_NE(entry.output.find("uninstall.exe"), std::string::npos) << entry.output;
@@ -318,6 +322,7 @@ TEST_F(WindowsProgramTest, TheInstallerPutsTheProgramInTheStartMenuAndTheUninsta
   EXPECT_EQ(UninstallAndWait(installed), std::set<std::string>{}) << "left behind in %TEMP%";
   EXPECT_FALSE(std::filesystem::exists(installed)) << "left behind: " << installed;
   EXPECT_FALSE(std::filesystem::exists(shortcut)) << "left behind: " << shortcut;
+  EXPECT_FALSE(std::filesystem::exists(loaderShortcut)) << "left behind: " << loaderShortcut;
   EXPECT_NE(Shell("wine reg query " + key + " >/dev/null 2>&1").status, 0)
       << "left behind: " << key;
 }

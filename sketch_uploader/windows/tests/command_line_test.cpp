@@ -25,6 +25,7 @@ TEST(QuotedCommandLineTest, EveryArgumentComesBackAsItWas) {
   LPWSTR* parsed = CommandLineToArgvW(line.c_str(), &count);
   ASSERT_NE(parsed, nullptr);
   std::vector<std::string> back;
+  back.reserve(static_cast<std::size_t>(count));
   for (int i = 0; i < count; ++i) {
     back.push_back(Utf8FromWide(parsed[i]));
   }

@@ -50,6 +50,8 @@ bool WaitUntil(double seconds, const auto& done) {
   return false;
 }
 
+double Seconds(const std::string& text) { return std::strtod(text.c_str(), nullptr); }
+
 HWND ControlOf(HWND window, const std::string& name) {
   return GetDlgItem(window, LoaderControlId(name));
 }
@@ -147,10 +149,10 @@ int Run(const std::vector<std::string>& args) {
   }
   const std::string& verb = args[0];
   if (verb == "wait-window" && args.size() == 2) {
-    return WaitUntil(std::atof(args[1].c_str()), [] { return Loader() != nullptr; }) ? 0 : 1;
+    return WaitUntil(Seconds(args[1]), [] { return Loader() != nullptr; }) ? 0 : 1;
   }
   if (verb == "wait-gone" && args.size() == 2) {
-    return WaitUntil(std::atof(args[1].c_str()), [] { return Loader() == nullptr; }) ? 0 : 1;
+    return WaitUntil(Seconds(args[1]), [] { return Loader() == nullptr; }) ? 0 : 1;
   }
   HWND window = Loader();
   if (window == nullptr) {
@@ -173,9 +175,8 @@ int Run(const std::vector<std::string>& args) {
   }
   if (verb == "wait-text" && args.size() == 4) {
     HWND control = ControlOf(window, args[1]);
-    const bool found = WaitUntil(std::atof(args[3].c_str()), [&] {
-      return TextOf(control).find(args[2]) != std::string::npos;
-    });
+    const bool found = WaitUntil(
+        Seconds(args[3]), [&] { return TextOf(control).find(args[2]) != std::string::npos; });
     std::printf("%s\n", TextOf(control).c_str());
     return found ? 0 : 1;
   }
@@ -198,6 +199,7 @@ int Run(const std::vector<std::string>& args) {
 int wmain(int argc, wchar_t* argv[]) {
   _setmode(_fileno(stdout), _O_BINARY);  // lines end in \n alone
   std::vector<std::string> args;
+  args.reserve(static_cast<std::size_t>(argc));
   for (int i = 1; i < argc; ++i) {
     args.push_back(Utf8FromWide(argv[i]));
   }
