@@ -153,6 +153,9 @@ TEST(WindowsLoaderTest, TheWindowNamesBrenvaleOnCom4AndThenCaricaFlashesTheBoard
   const std::string busy = Driver("text Report");
   EXPECT_NE(busy.find("La porta è usata da: Brenvale (PID "), std::string::npos) << busy;
   EXPECT_EQ(Driver("focused"), "Upload");
+  // Active Accessibility names the box after the label just before it.
+  EXPECT_EQ(Driver("name Report"), "Dettagli:");
+  EXPECT_EQ(Driver("name Upload"), "Carica");
   brenvale->Quit();
   brenvale.reset();
 

@@ -11,6 +11,8 @@
 //                                              prints it (0), or prints what it is (1)
 //   loader_driver progress                     prints the bar's position, 0 to 100
 //   loader_driver enabled NAME                 the control takes input (0) or not (1)
+//   loader_driver name NAME                    prints the name that Active Accessibility
+//                                              gives the control, as screen readers read it
 //   loader_driver screenshot FILE.bmp          the client area as a 24-bit BMP
 #include <fcntl.h>
 #include <io.h>
@@ -25,8 +27,9 @@
 
 #include "loader_window.h"
 #include "utf8_text.h"
-// After windows.h, which it needs.
+// After windows.h, which they need.
 #include <commctrl.h>
+#include <oleacc.h>
 
 namespace {
 
@@ -105,6 +108,28 @@ std::string Focused(HWND window) {
     }
   }
   return "";
+}
+
+std::string AccessibleName(HWND control) {
+  CoInitialize(nullptr);
+  std::string read;
+  IAccessible* accessible = nullptr;
+  // __uuidof: the import library's IID_IAccessible resolves to a thunk.
+  if (SUCCEEDED(AccessibleObjectFromWindow(control, static_cast<DWORD>(OBJID_CLIENT),
+                                           __uuidof(IAccessible),
+                                           reinterpret_cast<void**>(&accessible)))) {
+    VARIANT self{};
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    BSTR name = nullptr;
+    if (SUCCEEDED(accessible->get_accName(self, &name)) && name != nullptr) {
+      read = Utf8FromWide(name);
+      SysFreeString(name);
+    }
+    accessible->Release();
+  }
+  CoUninitialize();
+  return read;
 }
 
 bool Screenshot(HWND window, const char* file) {
@@ -187,6 +212,10 @@ int Run(const std::vector<std::string>& args) {
   }
   if (verb == "enabled" && args.size() == 2) {
     return IsWindowEnabled(ControlOf(window, args[1])) != 0 ? 0 : 1;
+  }
+  if (verb == "name" && args.size() == 2) {
+    std::printf("%s\n", AccessibleName(ControlOf(window, args[1])).c_str());
+    return 0;
   }
   if (verb == "screenshot" && args.size() == 2) {
     return Screenshot(window, args[1].c_str()) ? 0 : 1;
