@@ -1,6 +1,7 @@
 #include "forms_runtime.h"
 
 #include "app_texts.h"
+#include "utf8_text.h"
 #include "win32.h"
 
 namespace brenvale {
@@ -19,16 +20,7 @@ void ShowBox(const std::wstring& text, UINT icon) {
 
 }  // namespace
 
-std::wstring WideFromUtf8(std::string_view utf8) {
-  if (utf8.empty()) {
-    return {};
-  }
-  const int size =
-      MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(size), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), size);
-  return wide;
-}
+std::wstring WideFromUtf8(std::string_view utf8) { return WideFromUtf8Text(utf8); }
 
 void SetMessageOwner(HWND owner) { g_owner = owner; }
 
