@@ -18,7 +18,8 @@ struct UsbId {
 struct SerialPortInfo {
   std::string name;  // as the user knows it: "/dev/ttyACM0", "COM3"
   std::optional<UsbId> usb;
-  bool known = true;  // false where the system does not say what the port is
+  bool known = true;        // false where the system does not say what the port is
+  std::string device = {};  // the system's id of its device (Windows: the instance id); "" if none
 };
 
 // "Arduino Uno", "Arduino", "compatibile Arduino (CH340)" and the like for

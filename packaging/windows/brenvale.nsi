@@ -1,6 +1,7 @@
 ; The Windows installer of Brenvale: for the current user only, without
 ; administrator rights. Built by the windows preset:
 ;   makensis -DVERSION=1.0.0 -DCOPYRIGHT="..." -DEXE=brenvale.exe -DICON=brenvale.ico \
+;            -DHELPER=brenvale-imposta-com4.exe \
 ;            -DPICTURE=brenvale-wizard.bmp \
 ;            -DGUIDE=LEGGIMI.txt -DLICENCE=LICENZA.txt -DSKETCH=dimmer.ino \
 ;            -DAVRDUDE_DIR=<the folder of avrdude.exe, its conf and texts> \
@@ -43,7 +44,10 @@ CompletedText "Completato"
 !define MUI_WELCOMEFINISHPAGE_BITMAP "${PICTURE}"
 !define MUI_UNWELCOMEFINISHPAGE_BITMAP "${PICTURE}"
 !define MUI_ABORTWARNING
+; The Italian default puts a space before the question mark.
+!define MUI_ABORTWARNING_TEXT "Vuoi davvero interrompere l'installazione di Brenvale ${VERSION}?"
 !define MUI_UNABORTWARNING
+!define MUI_UNABORTWARNING_TEXT "Vuoi davvero interrompere la disinstallazione di Brenvale ${VERSION}?"
 !define MUI_FINISHPAGE_RUN "$INSTDIR\brenvale.exe"
 !define MUI_FINISHPAGE_RUN_TEXT "Esegui Brenvale"
 ; Unticked: started before the board is plugged in, it could only report
@@ -53,7 +57,7 @@ CompletedText "Completato"
 !define MUI_FINISHPAGE_SHOWREADME_TEXT "Mostra LEGGIMI"
 ; The default words speak of system files and a restart, which do not
 ; concern a program installed for one user.
-!define MUI_WELCOMEPAGE_TEXT "Questo programma installerà Brenvale ${VERSION} per il tuo utente, senza diritti di amministratore.$\r$\n$\r$\nBrenvale invia il duty cycle PWM a una scheda Arduino Uno collegata alla porta COM4.$\r$\n$\r$\nPer proseguire, seleziona 'Avanti'."
+!define MUI_WELCOMEPAGE_TEXT "Questo programma installerà Brenvale ${VERSION} per il tuo account, senza diritti di amministratore.$\r$\n$\r$\nBrenvale invia il duty cycle PWM a una scheda Arduino Uno collegata alla porta COM4.$\r$\n$\r$\nPer proseguire, seleziona 'Avanti'."
 !insertmacro MUI_PAGE_WELCOME
 ; The next page is the check for a running Brenvale, mostly skipped: this
 ; page's button starts the installation, and its words say so.
@@ -155,7 +159,7 @@ VIAddVersionKey /LANG=${LANG_ITALIAN} "LegalCopyright" "${COPYRIGHT}"
     !insertmacro MUI_HEADER_TEXT "Brenvale è aperto" "Chiudi Brenvale per continuare."
     nsDialogs::Create 1018
     Pop $1
-    ${NSD_CreateLabel} 0 0 100% 60u "Brenvale, o la sua finestra Carica lo sketch su Arduino, è in esecuzione e i suoi file non possono essere sostituiti né tolti finché resta aperto.$\r$\n$\r$\nChiudi la finestra di Brenvale (pulsante Esci) e quella del caricamento dello sketch (pulsante Chiudi), poi scegli Riprova. Scegli Annulla per lasciare tutto come è ora."
+    ${NSD_CreateLabel} 0 0 100% 60u "Brenvale, o la sua finestra Carica lo sketch su Arduino, è in esecuzione e i suoi file non possono essere sostituiti né rimossi finché resta aperto.$\r$\n$\r$\nChiudi la finestra di Brenvale (pulsante Esci) e quella del caricamento dello sketch (pulsante Chiudi), poi scegli Riprova. Scegli Annulla per lasciare tutto come è ora."
     Pop $1
     GetDlgItem $1 $HWNDPARENT 1
     SendMessage $1 ${WM_SETTEXT} 0 "STR:Riprova"
@@ -238,6 +242,7 @@ Section "Brenvale"
   Call StopWhileBrenvaleRuns
   SetOutPath "$INSTDIR"
   File "/oname=brenvale.exe" "${EXE}"
+  File "/oname=brenvale-imposta-com4.exe" "${HELPER}"
   File "/oname=LEGGIMI.txt" "${GUIDE}"
   File "/oname=LICENZA.txt" "${LICENCE}"
   ; avrdude, a program of its own, with its notice and licences.
@@ -280,6 +285,7 @@ Section "Uninstall"
   Delete "$SMPROGRAMS\Brenvale.lnk"
   Delete "$SMPROGRAMS\Carica lo sketch su Arduino.lnk"
   Delete "$INSTDIR\brenvale.exe"
+  Delete "$INSTDIR\brenvale-imposta-com4.exe"
   Delete "$INSTDIR\LEGGIMI.txt"
   Delete "$INSTDIR\LICENZA.txt"
   Delete "$INSTDIR\avrdude.exe"

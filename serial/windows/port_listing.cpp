@@ -5,6 +5,7 @@
 #include <initguid.h>
 #include <devguid.h>
 #include <setupapi.h>
+#include <cfgmgr32.h>
 // clang-format on
 
 #include <algorithm>
@@ -47,6 +48,7 @@ struct SetupApi {
   decltype(&SetupDiOpenDevRegKey) openDevRegKey = nullptr;
   decltype(&SetupDiGetDeviceRegistryPropertyW) getDeviceRegistryProperty = nullptr;
   decltype(&SetupDiDestroyDeviceInfoList) destroyDeviceInfoList = nullptr;
+  decltype(&SetupDiGetDeviceInstanceIdW) getDeviceInstanceId = nullptr;
 
   template <typename Function>
   bool Find(const char* name, Function& function) const {
@@ -58,11 +60,17 @@ struct SetupApi {
 
   bool Load() {
     library = LoadLibraryExW(L"setupapi.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    if (library == nullptr && GetLastError() == ERROR_INVALID_PARAMETER) {
+      // Windows 7 SP1 knows the flag only with update KB2533623. SetupAPI is
+      // one of the DLLs that Windows always loads from System32.
+      library = LoadLibraryW(L"setupapi.dll");
+    }
     return library != nullptr && Find("SetupDiGetClassDevsW", getClassDevs) &&
            Find("SetupDiEnumDeviceInfo", enumDeviceInfo) &&
            Find("SetupDiOpenDevRegKey", openDevRegKey) &&
            Find("SetupDiGetDeviceRegistryPropertyW", getDeviceRegistryProperty) &&
-           Find("SetupDiDestroyDeviceInfoList", destroyDeviceInfoList);
+           Find("SetupDiDestroyDeviceInfoList", destroyDeviceInfoList) &&
+           Find("SetupDiGetDeviceInstanceIdW", getDeviceInstanceId);
   }
 };
 
@@ -95,10 +103,12 @@ void AddPortsClass(std::map<std::string, SerialPortInfo>& ports) {
     wchar_t ids[512] = {};
     if (setup.getDeviceRegistryProperty(devices, &device, SPDRP_HARDWAREID, nullptr,
                                         reinterpret_cast<BYTE*>(ids), sizeof ids - 4, nullptr)) {
-      UsbId usb;
-      if (HexAfter(ids, L"VID_", usb.vendor) && HexAfter(ids, L"PID_", usb.product)) {
-        port.usb = usb;
-      }
+      port.usb = UsbIdOfHardwareIds(ids);
+    }
+    // Instance ids are ASCII.
+    wchar_t id[MAX_DEVICE_ID_LEN] = {};
+    if (setup.getDeviceInstanceId(devices, &device, id, MAX_DEVICE_ID_LEN, nullptr)) {
+      port.device = Narrow(id);
     }
     ports[port.name] = port;
   }
@@ -132,6 +142,16 @@ void AddSerialComm(std::map<std::string, SerialPortInfo>& ports) {
 long Number(const std::string& name) { return std::strtol(name.c_str() + 3, nullptr, 10); }
 
 }  // namespace
+
+std::optional<UsbId> UsbIdOfHardwareIds(const wchar_t* ids) {
+  for (const wchar_t* id = ids; *id != L'\0'; id += std::wcslen(id) + 1) {
+    UsbId usb;
+    if (HexAfter(id, L"VID_", usb.vendor) && HexAfter(id, L"PID_", usb.product)) {
+      return usb;
+    }
+  }
+  return std::nullopt;
+}
 
 std::vector<SerialPortInfo> ListSerialPorts() {
   std::map<std::string, SerialPortInfo> found;

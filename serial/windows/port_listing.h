@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "port_advice.h"
@@ -10,5 +11,9 @@ namespace brenvale {
 // USB ids of their hardware, and any others in HARDWARE\DEVICEMAP\SERIALCOMM.
 // In the order of their numbers.
 std::vector<SerialPortInfo> ListSerialPorts();
+
+// The USB ids in a device's hardware ids (a list of strings such as
+// USB\VID_2341&PID_0043&REV_0001, each ended by a null), if any.
+std::optional<UsbId> UsbIdOfHardwareIds(const wchar_t* ids);
 
 }  // namespace brenvale

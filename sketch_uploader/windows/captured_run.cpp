@@ -5,7 +5,6 @@
 
 #include "command_line.h"
 #include "system_message.h"
-#include "utf8_text.h"
 #include "windows_api.h"
 
 namespace brenvale::upload {
@@ -88,8 +87,8 @@ CapturedRun RunCaptured(const RunRequest& request,
   startup.hStdOutput = writeEnd.get();
   startup.hStdError = writeEnd.get();
   std::wstring commandLine = QuotedCommandLine(request.argv);
-  const std::wstring program = WideFromUtf8Text(request.program);
-  const std::wstring folder = WideFromUtf8Text(request.workingDirectory);
+  const std::wstring program = WideFromUtf8(request.program);
+  const std::wstring folder = WideFromUtf8(request.workingDirectory);
   PROCESS_INFORMATION process{};
   CapturedRun run;
   // No console of its own: from the window, none would open either.

@@ -1,6 +1,6 @@
 #include "command_line.h"
 
-#include "utf8_text.h"
+#include "system_message.h"
 
 namespace brenvale::upload {
 namespace {
@@ -32,7 +32,7 @@ std::wstring Quoted(const std::wstring& arg) {
 std::wstring QuotedCommandLine(const std::vector<std::string>& argv) {
   std::wstring line;
   for (std::size_t i = 0; i < argv.size(); ++i) {
-    const std::wstring arg = WideFromUtf8Text(argv[i]);
+    const std::wstring arg = WideFromUtf8(argv[i]);
     line += i == 0 ? L"\"" + arg + L"\"" : L" " + Quoted(arg);
   }
   return line;

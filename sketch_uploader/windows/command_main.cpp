@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "loader_command.h"
-#include "utf8_text.h"
+#include "system_message.h"
 
 int wmain(int argc, wchar_t* argv[]) {
   std::vector<std::string> args;

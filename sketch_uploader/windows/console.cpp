@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "utf8_text.h"
+#include "system_message.h"
 #include "windows_api.h"
 
 namespace brenvale::upload {
@@ -14,7 +14,7 @@ void Print(DWORD which, std::FILE* stream, std::string_view text) {
   HANDLE handle = GetStdHandle(which);
   DWORD mode = 0;
   if (handle != nullptr && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0) {
-    const std::wstring wide = WideFromUtf8Text(text);
+    const std::wstring wide = WideFromUtf8(text);
     DWORD written = 0;
     WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
     return;

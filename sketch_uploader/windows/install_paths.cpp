@@ -1,7 +1,7 @@
 #include "install_paths.h"
 
+#include "system_message.h"
 #include "upload_failure.h"
-#include "utf8_text.h"
 #include "windows_api.h"
 
 namespace brenvale::upload {

@@ -8,7 +8,6 @@
 
 #include "newer_windows.h"
 #include "system_message.h"
-#include "utf8_text.h"
 
 namespace brenvale::upload {
 namespace {
@@ -58,7 +57,7 @@ DWORD StyleOf(const LoaderControl& layout) {
 // An edit control breaks lines at CRLF only.
 std::wstring WithCrLf(const std::string& text) {
   std::wstring wide;
-  for (const wchar_t c : WideFromUtf8Text(text)) {
+  for (const wchar_t c : WideFromUtf8(text)) {
     if (c == L'\n') {
       wide += L'\r';
     }
@@ -84,7 +83,7 @@ LoaderWindow::LoaderWindow(HINSTANCE instance, const LoaderOptions& options)
   if (RegisterClassExW(&windowClass) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
     Refused("Impossibile registrare la classe della finestra.");
   }
-  const std::wstring caption = WideFromUtf8Text(LoaderWindowLayout().caption);
+  const std::wstring caption = WideFromUtf8(LoaderWindowLayout().caption);
   hwnd_ = CreateWindowExW(0, kLoaderWindowClass, caption.c_str(), kFrameStyle, CW_USEDEFAULT,
                           CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance,
                           this);
@@ -133,7 +132,7 @@ void LoaderWindow::CreateControls() {
   for (const LoaderControl* layout : order) {
     HWND control = CreateWindowExW(
         layout->kind == LoaderControlKind::kReport ? WS_EX_CLIENTEDGE : 0, ClassOf(layout->kind),
-        WideFromUtf8Text(layout->text).c_str(), StyleOf(*layout), 0, 0, 0, 0, hwnd_,
+        WideFromUtf8(layout->text).c_str(), StyleOf(*layout), 0, 0, 0, 0, hwnd_,
         reinterpret_cast<HMENU>(static_cast<INT_PTR>(LoaderControlId(layout->name))), instance,
         nullptr);
     if (control == nullptr) {

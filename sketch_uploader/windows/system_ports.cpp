@@ -7,7 +7,6 @@
 #include "port_reports.h"
 #include "system_message.h"
 #include "upload_failure.h"
-#include "utf8_text.h"
 #include "windows_api.h"
 
 namespace brenvale::upload {
@@ -45,7 +44,7 @@ std::string Refused(const std::string& port, const std::string& reason, const st
 
 // 0 when the port opens (and it is closed again at once), else the reason.
 DWORD OpenFailure(const std::string& port) {
-  const std::wstring device = L"\\\\.\\" + WideFromUtf8Text(port);
+  const std::wstring device = L"\\\\.\\" + WideFromUtf8(port);
   HANDLE handle = CreateFileW(device.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                               OPEN_EXISTING, 0, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
@@ -71,7 +70,7 @@ std::string NamedPortProblem(const std::string& name) {
     return ": non è il nome di una porta seriale, che si scrive come COM3.";
   }
   wchar_t target[512];
-  if (QueryDosDeviceW(WideFromUtf8Text(name).c_str(), target, 512) == 0) {
+  if (QueryDosDeviceW(WideFromUtf8(name).c_str(), target, 512) == 0) {
     return " (" + SystemMessage(GetLastError()) + "): la porta non esiste su questo computer.";
   }
   return {};

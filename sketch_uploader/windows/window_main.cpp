@@ -3,7 +3,7 @@
 #include <exception>
 
 #include "loader_window.h"
-#include "utf8_text.h"
+#include "system_message.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
   try {
@@ -11,7 +11,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
     window.Show(showCommand);
     return window.RunMessageLoop();
   } catch (const std::exception& error) {
-    MessageBoxW(nullptr, brenvale::WideFromUtf8Text(error.what()).c_str(),
+    MessageBoxW(nullptr, brenvale::WideFromUtf8(error.what()).c_str(),
                 L"Carica lo sketch su Arduino", MB_OK | MB_ICONERROR);
     return 1;
   }

@@ -52,6 +52,26 @@ class WindowsProgramTest : public ::testing::Test {
     return box.output;
   }
 
+  // The Windows tool that makes devices in the prefix's SetupAPI database.
+  static void Devices(const std::string& arguments) {
+    ASSERT_EQ(
+        Shell("wine '" BRENVALE_WINDOWS_DEVICE_FIXTURE "' " + arguments + " 2>/dev/null").status, 0)
+        << arguments;
+  }
+
+  // A new Wine server that has never known COM4, with the board on COM3 or
+  // on no port at all: Wine keeps a port it has once seen for as long as its
+  // server runs.
+  void StartWithoutCom4(bool boardOnCom3) {
+    MapCom4("");
+    Shell("wineserver --kill && wineserver --wait");
+    MapCom4("");
+    if (boardOnCom3) {
+      MapPort(3, board.SlavePath());
+    }
+    Shell("wineserver --persistent >/dev/null 2>&1 &");
+  }
+
   static testing::ChildProcess Start() {
     return testing::ChildProcess({"wine", BRENVALE_WINDOWS_PROGRAM});
   }
@@ -174,18 +194,38 @@ TEST_F(WindowsProgramTest, ALongEntryWaitsForTheBoardWithoutHoldingTheWindowOrBe
   EXPECT_EQ(brenvale.Exit(15s), 0);
 }
 
-TEST_F(WindowsProgramTest, WithoutCom4TheReportNamesThePortsThereAreAndNoWindowOpens) {
-  // Wine keeps a port it has once seen for as long as its server runs, so
-  // start a new one that has never known COM4; the board is on COM3.
-  MapCom4("");
-  Shell("wineserver --kill && wineserver --wait");
-  MapCom4("");
-  MapPort(3, board.SlavePath());
-  Shell("wineserver --persistent >/dev/null 2>&1 &");
+// The Windows folder that a variable of the user's environment names, as a
+// path on this side.
+std::filesystem::path WindowsFolder(const std::string& variable, const std::string& below);
+
+// Where no port looks like the board, the report's button opens Device
+// Manager, by its full path, and the report stays for its steps. A program
+// that records how it was started stands in for Wine's missing mmc.exe.
+TEST_F(WindowsProgramTest, WithoutCom4TheReportNamesThePortsThereAreAndOpensDeviceManager) {
+  StartWithoutCom4(true);  // the board on COM3
+  const std::filesystem::path console = WindowsFolder("SystemRoot", "system32\\mmc.exe");
+  const std::filesystem::path recorded =
+      std::filesystem::temp_directory_path() / ("brenvale-mmc-" + std::to_string(getpid()));
+  std::filesystem::copy_file(BRENVALE_WINDOWS_RECORDER, console,
+                             std::filesystem::copy_options::overwrite_existing);
+  setenv("BRENVALE_RECORDED", recorded.c_str(), 1);
   auto brenvale = Start();
   // The program's only window: on the taskbar and in front, not hidden behind others.
   EXPECT_EQ(Driver("box-stands-alone 15").status, 0);
-  const std::string box = AnswerBox();
+  const testing::ShellResult pressed = Driver("answer-box 15 'Apri Gestione dispositivi'");
+  EXPECT_EQ(pressed.status, 0);
+  for (int look = 0; look < 100 && !std::filesystem::exists(recorded); ++look) {
+    std::this_thread::sleep_for(100ms);
+  }
+  std::ifstream started(recorded);
+  std::string command;
+  std::getline(started, command);
+  EXPECT_NE(command.find("system32\\mmc.exe\" devmgmt.msc"), std::string::npos) << command;
+  const std::string box = AnswerBox();  // the same report, still open
+  EXPECT_EQ(box, pressed.output);
+  unsetenv("BRENVALE_RECORDED");
+  std::filesystem::remove(recorded);
+  std::filesystem::remove(console);
   MapPort(3, "");
   EXPECT_EQ(box.rfind("Brenvale\nSi è verificato un errore e il programma verrà chiuso.\\n\\n"
                       "Impossibile aprire la porta COM4 (\\\\.\\COM4): la porta non esiste su "
@@ -196,12 +236,69 @@ TEST_F(WindowsProgramTest, WithoutCom4TheReportNamesThePortsThereAreAndNoWindowO
   const std::size_t listed = box.find("\\n\\nPorte seriali presenti: ");
   ASSERT_NE(listed, std::string::npos) << box;
   EXPECT_NE(box.find("COM3", listed), std::string::npos) << box;
-  EXPECT_NE(box.find("per farla diventare COM4 apri Gestione dispositivi, Porte (COM e LPT), "),
-            std::string::npos)
-      << box;
-  EXPECT_NE(box.find("\nicon\nOK only"), std::string::npos) << box;
+  // The steps as the screens name them.
+  for (const char* step :
+       {"per farla diventare COM4 apri Gestione dispositivi", "espandi \"Porte (COM e LPT)\"",
+        "Proprietà", "\"Impostazioni della porta\", \"Avanzate...\"",
+        "in \"Numero porta COM\" scegli COM4", "\"COM4 (in uso)\""}) {
+    EXPECT_NE(box.find(step), std::string::npos) << step << "\n" << box;
+  }
+  EXPECT_NE(box.find("\nicon\nbuttons: Apri Gestione dispositivi, OK"), std::string::npos) << box;
   EXPECT_NE(brenvale.Exit(15s), 0);
   EXPECT_EQ(Driver("wait-gone 0").status, 0);
+}
+
+// Where a port looks like the board, the report's button starts the helper,
+// elevated (Wine asks nobody), with the board's instance id. It refuses a
+// COM4 that a device plugged in holds; for a board that it finds on COM4 it
+// ends as it does once it has made the board COM4, and Brenvale starts
+// again, opens COM4, and sends. Wine cannot take the helper's steps in the
+// COM name database, nor restart a device: the helper's tests replace those.
+TEST_F(WindowsProgramTest, TheReportsButtonStartsTheHelperWhichRefusesOrLetsBrenvaleStartAgain) {
+  const std::string boardId = "'USB\\VID_2341&PID_0043\\BRENVALEE2E'";
+  const std::string holderId = "'ACPI\\PNP0501\\BRENVALEE2E'";
+  struct Cleanup {
+    std::string ids;
+    ~Cleanup() {
+      Shell("for id in " + ids +
+            "; do wine '" BRENVALE_WINDOWS_DEVICE_FIXTURE "' remove \"$id\"; done 2>/dev/null");
+    }
+  } cleanup{boardId + " " + holderId};
+  StartWithoutCom4(false);
+  Devices("add " + boardId + " 'USB\\VID_2341&PID_0043&REV_0001' 'Arduino Uno (COM5)' COM5");
+  Devices("add " + holderId + " 'ACPI\\PNP0501' 'Porta di comunicazione (COM4)' COM4");
+  {
+    auto brenvale = Start();
+    const testing::ShellResult report = Driver("answer-box 15 'Imposta la scheda su COM4'");
+    EXPECT_NE(report.output.find("La scheda Arduino è su COM5"), std::string::npos)
+        << report.output;
+    EXPECT_NE(report.output.find("\nbuttons: Imposta la scheda su COM4, OK"), std::string::npos)
+        << report.output;
+    EXPECT_EQ(AnswerBox(),
+              "Brenvale\nImpostazione di COM4 non eseguita: COM4 è già usata da \"Porta di "
+              "comunicazione (COM4)\", collegato a questo computer. Scollegalo, o dagli un altro "
+              "numero in Gestione dispositivi, e prova di nuovo.\nicon\nOK only");
+    EXPECT_EQ(brenvale.Exit(15s), 1);
+    EXPECT_EQ(Driver("wait-gone 0").status, 0);
+  }
+
+  Devices("remove " + holderId);
+  Devices("add " + boardId + " 'USB\\VID_2341&PID_0043&REV_0001' 'Arduino Uno (COM4)' COM4");
+  auto brenvale = Start();
+  EXPECT_EQ(Driver("answer-box 15 'Imposta la scheda su COM4'").status, 0);
+  const testing::ShellResult done = Driver("read-box 15");
+  EXPECT_NE(done.output.find("\"Arduino Uno (COM4)\" è già sulla porta COM4: Brenvale può usarla."),
+            std::string::npos)
+      << done.output;
+  MapCom4(board.SlavePath());
+  AnswerBox();
+  EXPECT_EQ(brenvale.Exit(15s), 1);  // its own run failed; a new one goes on
+  ASSERT_EQ(Driver("wait-window 30").status, 0) << "Brenvale did not start again";
+  Driver("set-text 128");
+  Driver("click Command1");
+  EXPECT_EQ(board.Read(3, 5000ms), "128");
+  Driver("click Command3");
+  EXPECT_EQ(Driver("wait-gone 15").status, 0);
 }
 
 // The Windows folder that a variable of the user's environment names, as a

@@ -1,7 +1,8 @@
 #include "forms_runtime.h"
 
 #include "app_texts.h"
-#include "utf8_text.h"
+#include "com4_report.h"
+#include "serial_error.h"
 #include "win32.h"
 
 namespace brenvale {
@@ -20,14 +21,19 @@ void ShowBox(const std::wstring& text, UINT icon) {
 
 }  // namespace
 
-std::wstring WideFromUtf8(std::string_view utf8) { return WideFromUtf8Text(utf8); }
-
 void SetMessageOwner(HWND owner) { g_owner = owner; }
 
 void ShowMessage(const std::u16string& text) { ShowBox(Wide(text), 0); }
 
 void ReportError(const std::exception& error) {
-  ShowBox(WideFromUtf8(ErrorReportText(error)), MB_ICONERROR);
+  const std::wstring text = WideFromUtf8(ErrorReportText(error));
+  // A missing port has buttons that help make the board COM4.
+  if (const auto* serial = dynamic_cast<const SerialError*>(&error);
+      serial != nullptr && serial->kind() == SerialError::Kind::kMissing &&
+      ReportMissingCom4(text, g_owner != nullptr && IsWindowVisible(g_owner) ? g_owner : nullptr)) {
+    return;
+  }
+  ShowBox(text, MB_ICONERROR);
 }
 
 void EndEventLoop(int status) { PostQuitMessage(status); }

@@ -24,7 +24,6 @@ HMODULE Kernel32() { return GetModuleHandleW(L"kernel32.dll"); }
 // systems than the program is built for.
 using GetDpiForWindowCall = UINT(WINAPI*)(HWND);
 using AdjustWindowRectExForDpiCall = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
-using GetSystemMetricsForDpiCall = int(WINAPI*)(int, UINT);
 using EnableNonClientDpiScalingCall = BOOL(WINAPI*)(HWND);
 using GetDpiForMonitorCall = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
 using SetDefaultDllDirectoriesCall = BOOL(WINAPI*)(DWORD);
@@ -74,18 +73,6 @@ BOOL AdjustWindowRectForDpi(RECT* rect, DWORD style, BOOL menu, DWORD exStyle, U
     return call(rect, style, menu, exStyle, dpi);
   }
   return AdjustWindowRectEx(rect, style, menu, exStyle);
-}
-
-int SystemMetricForDpi(int index, UINT dpi) {
-  if (const auto call = Find<GetSystemMetricsForDpiCall>(User32(), "GetSystemMetricsForDpi")) {
-    return call(index, dpi);
-  }
-  return MulDiv(GetSystemMetrics(index), static_cast<int>(dpi), static_cast<int>(SystemDpi()));
-}
-
-bool HasPerMonitorDpi() {
-  return Find<GetDpiForWindowCall>(User32(), "GetDpiForWindow") != nullptr ||
-         DpiForMonitor() != nullptr;
 }
 
 void ScaleFrameWithDpi(HWND window) {

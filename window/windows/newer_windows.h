@@ -24,14 +24,6 @@ UINT DpiOfWindow(HWND window);
 // with the system's frame.
 BOOL AdjustWindowRectForDpi(RECT* rect, DWORD style, BOOL menu, DWORD exStyle, UINT dpi);
 
-// A system metric at this DPI (10 1607 on), else the system's, scaled from
-// the system DPI.
-int SystemMetricForDpi(int index, UINT dpi);
-
-// Whether windows get WM_DPICHANGED when they move to a monitor of another
-// DPI: from 8.1 on. Before, every monitor has the system DPI.
-bool HasPerMonitorDpi();
-
 // For WM_NCCREATE: on Windows 10 1607, which knows the manifest's
 // per-monitor awareness only in its first version, the frame and the menu
 // scale with the window too. Later systems do that by themselves.

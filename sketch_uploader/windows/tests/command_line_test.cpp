@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "utf8_text.h"
+#include "system_message.h"
 #include "windows_api.h"
 // After windows.h.
 #include <shellapi.h>

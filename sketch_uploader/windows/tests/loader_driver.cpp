@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "loader_window.h"
-#include "utf8_text.h"
+#include "system_message.h"
 // After windows.h, which they need.
 #include <commctrl.h>
 #include <oleacc.h>

@@ -4,8 +4,10 @@
 //   form1_driver wait-gone SECONDS       Form1 is gone (exit 0) or still shown (1)
 //   form1_driver set-text TEXT [ZEROS]   puts ZEROS leading zeros and TEXT in Text1
 //   form1_driver click NAME...           clicks the buttons NAME..., one after the other
-//   form1_driver answer-box SECONDS      prints a message box's caption, text,
-//                                        icon and buttons, a line each, and presses OK
+//   form1_driver answer-box SECONDS [BUTTON]  prints a message box's caption, text,
+//                                        icon and buttons ("OK only", or "buttons: A, B"),
+//                                        a line each, and presses OK or the button named
+//   form1_driver read-box SECONDS        prints the same, and leaves the box open
 //   form1_driver box-stands-alone SECS   a message box is shown as a window of its own, with
 //                                        no owner, in the foreground (0), or not (1)
 //   form1_driver responsive              Form1 answers within a second (0) or not (1)
@@ -82,7 +84,21 @@ void PrintLine(const std::wstring& text) {
   std::printf("%s\n", escaped.c_str());
 }
 
-int AnswerBox(double seconds) {
+HWND ButtonOf(HWND box, const std::wstring& caption) {
+  for (HWND child = GetWindow(box, GW_CHILD); child != nullptr;
+       child = GetWindow(child, GW_HWNDNEXT)) {
+    wchar_t text[128] = {};
+    GetWindowTextW(child, text, 128);
+    if (caption == text) {
+      return child;
+    }
+  }
+  return nullptr;
+}
+
+// Presses OK and waits for the box to go, or presses the button of that
+// caption.
+int AnswerBox(double seconds, const std::wstring& button, bool press = true) {
   HWND box = WaitFor(MessageBoxWindow, seconds);
   if (box == nullptr) {
     return 1;
@@ -91,9 +107,20 @@ int AnswerBox(double seconds) {
   PrintLine(shown.title);
   PrintLine(shown.text);
   PrintLine(shown.hasIcon ? L"icon" : L"no icon");
-  PrintLine(shown.onlyOk ? L"OK only" : L"other buttons");
-  PostMessageW(box, WM_COMMAND, IDOK, 0);
-  return WaitFor([box] { return IsWindow(box) ? nullptr : box; }, 5) != nullptr ? 0 : 1;
+  std::wstring buttons;
+  for (const std::wstring& caption : shown.buttons) {
+    buttons += (buttons.empty() ? L"buttons: " : L", ") + caption;
+  }
+  PrintLine(shown.onlyOk ? L"OK only" : buttons);
+  if (!press) {
+    return 0;
+  }
+  if (button.empty()) {
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+    return WaitFor([box] { return IsWindow(box) ? nullptr : box; }, 5) != nullptr ? 0 : 1;
+  }
+  HWND pressed = ButtonOf(box, button);
+  return pressed != nullptr && PostMessageW(pressed, BM_CLICK, 0, 0) ? 0 : 1;
 }
 
 HWND Control(std::string_view name) { return GetDlgItem(Form1(), Form1ControlId(name)); }
@@ -137,7 +164,10 @@ int main(int argc, char* argv[]) {
     return WaitFor(gone, std::strtod(argument, nullptr)) != nullptr ? 0 : 1;
   }
   if (command == "answer-box") {
-    return AnswerBox(std::strtod(argument, nullptr));
+    return AnswerBox(std::strtod(argument, nullptr), argc > 3 ? WideFromUtf8(argv[3]) : L"");
+  }
+  if (command == "read-box") {
+    return AnswerBox(std::strtod(argument, nullptr), L"", false);
   }
   if (command == "box-stands-alone") {
     HWND box = WaitFor(MessageBoxWindow, std::strtod(argument, nullptr));

@@ -215,7 +215,7 @@ TEST_F(Win32Form1Test, WithoutTheNewerCallsTheWindowKeepsItsLayoutAt96And144Dpi)
                                           std::make_unique<testing::RecordingSerialPorts>(&line));
     ASSERT_TRUE(form1->Load());
     form1->Show(SW_SHOWNORMAL);
-    EXPECT_EQ(form1->Dpi(), static_cast<UINT>(std::atoi(dpi)));
+    EXPECT_EQ(form1->Dpi(), static_cast<UINT>(std::strtoul(dpi, nullptr, 10)));
     CheckLayout(form1->Dpi());
     PretendOldestWindows(false);
     return;

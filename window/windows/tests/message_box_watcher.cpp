@@ -46,7 +46,33 @@ HWND FindBox(DWORD thread, const std::set<HWND>& answered) {
 }
 
 bool Same(const ShownBox& a, const ShownBox& b) {
-  return a.title == b.title && a.text == b.text && a.hasIcon == b.hasIcon && a.onlyOk == b.onlyOk;
+  return a.title == b.title && a.text == b.text && a.hasIcon == b.hasIcon && a.onlyOk == b.onlyOk &&
+         a.buttons == b.buttons;
+}
+
+std::wstring ClassOf(HWND window) {
+  wchar_t name[32] = {};
+  GetClassNameW(window, name, 32);
+  return name;
+}
+
+bool ShowsIcon(HWND control) {
+  return IsWindowVisible(control) && SendMessageW(control, STM_GETICON, 0, 0) != 0;
+}
+
+// A task dialog has no text of the message box's ID: its words are its
+// longest static text, and its icon a static of its own.
+void ReadTaskDialog(HWND box, ShownBox& shown) {
+  for (HWND child = GetWindow(box, GW_CHILD); child != nullptr;
+       child = GetWindow(child, GW_HWNDNEXT)) {
+    if (ClassOf(child) == L"Static") {
+      shown.hasIcon = shown.hasIcon || ShowsIcon(child);
+      if (const std::wstring text = TextOf(child); text.size() > shown.text.size()) {
+        shown.text = text;
+      }
+    }
+  }
+  std::erase(shown.text, L'\r');
 }
 
 }  // namespace
@@ -67,12 +93,24 @@ ShownBox ReadSettledBox(HWND box, HWND owner) {
 }
 
 ShownBox ReadMessageBox(HWND box, HWND owner) {
-  ShownBox shown{TextOf(box), TextOf(GetDlgItem(box, kTextId)), false, true,
-                 owner != nullptr && !IsWindowEnabled(owner)};
+  ShownBox shown{TextOf(box),
+                 TextOf(GetDlgItem(box, kTextId)),
+                 false,
+                 true,
+                 owner != nullptr && !IsWindowEnabled(owner),
+                 {}};
+  if (GetDlgItem(box, kTextId) == nullptr) {
+    ReadTaskDialog(box, shown);
+  }
   for (const int id : kIconIds) {
-    HWND icon = GetDlgItem(box, id);
-    if (icon != nullptr && IsWindowVisible(icon) && SendMessageW(icon, STM_GETICON, 0, 0) != 0) {
+    if (HWND icon = GetDlgItem(box, id); icon != nullptr && ShowsIcon(icon)) {
       shown.hasIcon = true;
+    }
+  }
+  for (HWND child = GetWindow(box, GW_CHILD); child != nullptr;
+       child = GetWindow(child, GW_HWNDNEXT)) {
+    if (ClassOf(child) == L"Button" && IsWindowVisible(child)) {
+      shown.buttons.push_back(TextOf(child));
     }
   }
   for (const int id : {IDCANCEL, IDABORT, IDRETRY, IDIGNORE, IDYES, IDNO}) {
@@ -80,7 +118,7 @@ ShownBox ReadMessageBox(HWND box, HWND owner) {
       shown.onlyOk = false;
     }
   }
-  shown.onlyOk = shown.onlyOk && GetDlgItem(box, IDOK) != nullptr;
+  shown.onlyOk = shown.onlyOk && GetDlgItem(box, IDOK) != nullptr && shown.buttons.size() == 1;
   return shown;
 }
 

@@ -9,12 +9,14 @@
 
 namespace brenvale::testing {
 
+// A message box, or a task dialog as Wine makes it of standard controls.
 struct ShownBox {
   std::wstring title;
   std::wstring text;
   bool hasIcon;
   bool onlyOk;
-  bool ownerDisabled;  // the window it belongs to took no input meanwhile
+  bool ownerDisabled;                 // the window it belongs to took no input meanwhile
+  std::vector<std::wstring> buttons;  // their captions, in tab order
 };
 
 // Runs the action on this thread and, from another, answers every message

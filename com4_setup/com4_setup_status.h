@@ -1,0 +1,16 @@
+#pragma once
+
+// What brenvale-imposta-com4.exe, the elevated helper that makes the board
+// COM4, ends with, for the program that started it.
+namespace brenvale::com4_setup {
+
+inline constexpr wchar_t kHelperExe[] = L"brenvale-imposta-com4.exe";
+
+enum Status : unsigned long {
+  kReady = 0,        // the board is COM4 now, and Brenvale can open it
+  kRefused = 1,      // nothing was changed, or a step failed; the user was told why
+  kDeclined = 2,     // the user chose to leave COM4 to the device that reserved it
+  kReplugBoard = 3,  // the board is COM4 once it is unplugged and plugged in again
+};
+
+}  // namespace brenvale::com4_setup

@@ -1,0 +1,214 @@
+#include "com4_setup.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "device_fixture.h"
+
+// The helper against devices made in the Wine prefix's SetupAPI database.
+// Wine cannot take the COM name database's steps nor restart a device:
+// those are recorded instead, with the board's PortName as each step found
+// it.
+namespace brenvale::com4_setup {
+namespace {
+
+using testing::DeviceFixture;
+
+const std::wstring kBoard = L"USB\\VID_2341&PID_0043\\BRENVALETEST1";
+const std::wstring kUnoIds = L"USB\\VID_2341&PID_0043&REV_0001";
+
+struct RecordedSteps : PortNumberSteps {
+  bool InUse(unsigned number) override {
+    log.push_back("in use? COM" + std::to_string(number) + Now());
+    return number == 4 && com4Reserved;
+  }
+  void Claim(unsigned number) override {
+    log.push_back("claim COM" + std::to_string(number) + Now());
+    if (claimFails) {
+      throw SetupFailure("impossibile riservare COM4\nMotivo indicato dal sistema: prova");
+    }
+  }
+  void Release(unsigned number) override {
+    log.push_back("release COM" + std::to_string(number) + Now());
+  }
+  bool Restart(HDEVINFO, SP_DEVINFO_DATA&, unsigned number) override {
+    log.push_back("restart as COM" + std::to_string(number) + Now());
+    return restarts;
+  }
+  // The board's PortName as the step finds it.
+  std::string Now() const {
+    const std::wstring name = DeviceFixture::PortName(kBoard);
+    return " (" + std::string(name.begin(), name.end()) + ")";
+  }
+
+  std::vector<std::string> log;
+  bool com4Reserved = false;
+  bool claimFails = false;
+  bool restarts = true;
+};
+
+struct RecordedPrompts : Prompts {
+  void Done(const std::wstring& text) override { done.push_back(text); }
+  void Refused(const std::wstring& text) override { refused.push_back(text); }
+  bool Ask(const std::wstring& text) override {
+    asked.push_back(text);
+    return answer;
+  }
+  std::vector<std::wstring> done;
+  std::vector<std::wstring> refused;
+  std::vector<std::wstring> asked;
+  bool answer = false;
+};
+
+class Com4SetupTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<DeviceFixture> Device(const GUID& deviceClass, const std::wstring& id,
+                                        const std::wstring& ids, const std::wstring& name,
+                                        const std::wstring& port) {
+    return std::make_unique<DeviceFixture>(deviceClass, id, ids, name, port);
+  }
+  Status Run(const std::vector<std::wstring>& arguments) {
+    return SetUpCom4(arguments, steps, prompts);
+  }
+
+  RecordedSteps steps;
+  RecordedPrompts prompts;
+  std::unique_ptr<DeviceFixture> board =
+      Device(GUID_DEVCLASS_PORTS, kBoard, kUnoIds, L"Arduino Uno (COM5)", L"COM5");
+};
+
+TEST_F(Com4SetupTest, MakesTheBoardCom4InDeviceManagersOrderNamedOrAlonePluggedIn) {
+  for (const std::vector<std::wstring>& arguments :
+       {std::vector<std::wstring>{kBoard}, std::vector<std::wstring>{}}) {
+    SCOPED_TRACE(arguments.size());
+    board.reset();  // its device goes with it
+    board = Device(GUID_DEVCLASS_PORTS, kBoard, kUnoIds, L"Arduino Uno (COM5)", L"COM5");
+    steps.log.clear();
+    prompts.done.clear();
+    EXPECT_EQ(Run(arguments), kReady);
+    EXPECT_EQ(DeviceFixture::PortName(kBoard), L"COM4");
+    EXPECT_EQ(steps.log,
+              (std::vector<std::string>{"in use? COM4 (COM5)", "claim COM4 (COM5)",
+                                        "release COM5 (COM4)", "restart as COM4 (COM4)"}));
+    EXPECT_EQ(prompts.done,
+              std::vector<std::wstring>{
+                  L"Fatto: \"Arduino Uno (COM5)\" ora è sulla porta COM4, e Brenvale può usarla."});
+    EXPECT_TRUE(prompts.refused.empty());
+  }
+}
+
+TEST_F(Com4SetupTest, RefusesWithItsReasonAndChangesNothing) {
+  const std::wstring other = L"USB\\VID_2341&PID_0043\\BRENVALETEST2";
+  const std::wstring mouse = L"USB\\VID_046D&PID_C52B\\BRENVALETEST3";
+  const auto elsewhere = Device(GUID_DEVCLASS_MOUSE, other, kUnoIds, L"Non una porta", L"");
+  const auto notABoard =
+      Device(GUID_DEVCLASS_PORTS, mouse, L"USB\\VID_046D&PID_C52B", L"Ricevitore (COM6)", L"COM6");
+  const struct {
+    std::vector<std::wstring> arguments;
+    const wchar_t* reason;
+  } cases[] = {
+      {{L"USB\\VID_2341&PID_0043\\NONCOLLEGATA"}, L"non è collegato a questo computer"},
+      {{other},
+       L"\"Non una porta\" (USB\\VID_2341&PID_0043\\BRENVALETEST2) non è una porta seriale"},
+      {{mouse}, L"\"Ricevitore (COM6)\" non sembra una scheda Arduino (USB 046d:c52b)"},
+      {{kBoard, L"COM4"}, L"al massimo un argomento"},
+      {{L""}, L"non è l'identificativo di un dispositivo"},
+      {{L"COM5"}, L"non è l'identificativo di un dispositivo"},
+      {{L"USB\\VID_2341&PID_0043\\A B"}, L"non è l'identificativo di un dispositivo"},
+      {{L"USB\\VID_2341&PID_0043\\\"x\""}, L"non è l'identificativo di un dispositivo"},
+      {{L"USB\\\\..\\x"}, L"non è l'identificativo di un dispositivo"},
+      {{L"USB\\" + std::wstring(250, L'A')}, L"non è l'identificativo di un dispositivo"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    prompts.refused.clear();
+    EXPECT_EQ(Run(c.arguments), kRefused);
+    ASSERT_EQ(prompts.refused.size(), 1u);
+    EXPECT_EQ(prompts.refused[0].rfind(L"Impostazione di COM4 non eseguita: ", 0), 0u);
+    EXPECT_NE(prompts.refused[0].find(c.reason), std::wstring::npos)
+        << ::testing::PrintToString(prompts.refused[0]);
+  }
+  EXPECT_TRUE(steps.log.empty());
+  EXPECT_TRUE(prompts.done.empty());
+  EXPECT_EQ(DeviceFixture::PortName(kBoard), L"COM5");
+  EXPECT_EQ(DeviceFixture::PortName(mouse), L"COM6");
+}
+
+TEST_F(Com4SetupTest, WithoutAnArgumentItWantsExactlyOneBoard) {
+  board.reset();
+  EXPECT_EQ(Run({}), kRefused);
+  board = Device(GUID_DEVCLASS_PORTS, kBoard, kUnoIds, L"Arduino Uno (COM5)", L"COM5");
+  const auto second =
+      Device(GUID_DEVCLASS_PORTS, L"USB\\VID_1A86&PID_7523\\BRENVALETEST4",
+             L"USB\\VID_1A86&PID_7523&REV_0264", L"USB-SERIAL CH340 (COM7)", L"COM7");
+  EXPECT_EQ(Run({}), kRefused);
+  ASSERT_EQ(prompts.refused.size(), 2u);
+  EXPECT_NE(prompts.refused[0].find(L"nessuna scheda Arduino è collegata"), std::wstring::npos);
+  for (const wchar_t* part : {L"sembrano schede Arduino ", L"\"Arduino Uno (COM5)\"",
+                              L"\"USB-SERIAL CH340 (COM7)\"", L". Lascia collegata solo quella"}) {
+    EXPECT_NE(prompts.refused[1].find(part), std::wstring::npos)
+        << ::testing::PrintToString(prompts.refused[1]);
+  }
+  EXPECT_TRUE(steps.log.empty());
+}
+
+TEST_F(Com4SetupTest, NeverTakesCom4FromADevicePluggedIn) {
+  const auto holder = Device(GUID_DEVCLASS_PORTS, L"ACPI\\PNP0501\\BRENVALETEST5", L"ACPI\\PNP0501",
+                             L"Porta di comunicazione (COM4)", L"COM4");
+  EXPECT_EQ(Run({kBoard}), kRefused);
+  ASSERT_EQ(prompts.refused.size(), 1u);
+  EXPECT_NE(
+      prompts.refused[0].find(
+          L"COM4 è già usata da \"Porta di comunicazione (COM4)\", collegato a questo computer"),
+      std::wstring::npos)
+      << ::testing::PrintToString(prompts.refused[0]);
+  EXPECT_TRUE(steps.log.empty());
+  EXPECT_EQ(DeviceFixture::PortName(kBoard), L"COM5");
+}
+
+TEST_F(Com4SetupTest, AsksBeforeItTakesACom4ThatOnlyAnAbsentDeviceReserved) {
+  steps.com4Reserved = true;
+  EXPECT_EQ(Run({kBoard}), kDeclined);
+  ASSERT_EQ(prompts.asked.size(), 1u);
+  EXPECT_NE(prompts.asked[0].find(L"COM4 è riservata a un dispositivo che ora non è collegato"),
+            std::wstring::npos);
+  EXPECT_EQ(steps.log, std::vector<std::string>{"in use? COM4 (COM5)"});
+  EXPECT_EQ(DeviceFixture::PortName(kBoard), L"COM5");
+
+  prompts.answer = true;
+  steps.log.clear();
+  EXPECT_EQ(Run({kBoard}), kReady);
+  EXPECT_EQ(DeviceFixture::PortName(kBoard), L"COM4");
+  EXPECT_EQ(steps.log.size(), 4u);
+}
+
+TEST_F(Com4SetupTest, ABoardOnCom4AlreadyAFailedStepAndADeviceThatWantsReplugging) {
+  {
+    const auto onCom4 = Device(GUID_DEVCLASS_PORTS, L"USB\\VID_2A03&PID_0043\\BRENVALETEST6",
+                               L"USB\\VID_2A03&PID_0043", L"Arduino Uno (COM4)", L"COM4");
+    EXPECT_EQ(Run({L"USB\\VID_2A03&PID_0043\\BRENVALETEST6"}), kReady);
+    EXPECT_EQ(prompts.done.back(),
+              L"\"Arduino Uno (COM4)\" è già sulla porta COM4: Brenvale può usarla.");
+    EXPECT_TRUE(steps.log.empty());
+  }
+
+  steps.claimFails = true;
+  EXPECT_EQ(Run({kBoard}), kRefused);
+  EXPECT_EQ(prompts.refused.back(),
+            L"Impostazione di COM4 non riuscita: impossibile riservare COM4\nMotivo indicato dal "
+            L"sistema: prova.");
+  EXPECT_EQ(DeviceFixture::PortName(kBoard), L"COM5");
+
+  steps.claimFails = false;
+  steps.restarts = false;
+  EXPECT_EQ(Run({kBoard}), kReplugBoard);
+  EXPECT_EQ(DeviceFixture::PortName(kBoard), L"COM4");
+  EXPECT_NE(prompts.done.back().find(L"scollega la scheda, ricollegala e avvia Brenvale"),
+            std::wstring::npos);
+}
+
+}  // namespace
+}  // namespace brenvale::com4_setup

@@ -1,0 +1,190 @@
+#include "com4_report.h"
+
+// clang-format off
+#include <commctrl.h>
+#include <shellapi.h>
+// clang-format on
+
+#include <vector>
+
+#include "app_texts.h"
+#include "com4_setup_status.h"
+#include "newer_windows.h"
+#include "port_listing.h"
+
+namespace brenvale {
+namespace {
+
+constexpr int kSetCom4 = 100;
+constexpr int kOpenDeviceManager = 101;
+
+// The folder that holds the running program, with a backslash at its end.
+std::wstring ProgramFolder() {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (length == 0) {
+      return {};
+    }
+    if (length < path.size()) {
+      path.resize(length);
+      return path.substr(0, path.find_last_of(L'\\') + 1);
+    }
+    path.resize(path.size() * 2);
+  }
+}
+
+std::wstring SystemFile(const wchar_t* name) {
+  wchar_t folder[MAX_PATH] = {};
+  const UINT length = GetSystemDirectoryW(folder, MAX_PATH);
+  return length == 0 || length >= MAX_PATH ? std::wstring() : std::wstring(folder) + L"\\" + name;
+}
+
+void Tell(HWND owner, const std::string& text) {
+  MessageBoxW(owner, WideFromUtf8(text).c_str(), Wide(kAppTitle).c_str(), MB_OK | MB_ICONERROR);
+}
+
+// Shell32 is loaded once a button needs it, not at every start.
+bool Execute(SHELLEXECUTEINFOW& run) {
+  using ShellExecuteExCall = BOOL(WINAPI*)(SHELLEXECUTEINFOW*);
+  static const HMODULE shell32 = LoadSystemLibrary(L"shell32.dll");
+  // void (*)() stands for any function, for GCC's -Wcast-function-type too.
+  const auto call = reinterpret_cast<ShellExecuteExCall>(
+      reinterpret_cast<void (*)()>(GetProcAddress(shell32, "ShellExecuteExW")));
+  if (call == nullptr) {
+    return false;
+  }
+  run.cbSize = sizeof run;
+  return call(&run) != FALSE;
+}
+
+// Device Manager, by the full path of the console that shows it.
+void OpenDeviceManager(HWND report) {
+  const std::wstring console = SystemFile(L"mmc.exe");
+  SHELLEXECUTEINFOW run{};
+  run.fMask = SEE_MASK_FLAG_NO_UI | SEE_MASK_NOASYNC;
+  run.hwnd = report;
+  run.lpVerb = L"open";
+  run.lpFile = console.c_str();
+  run.lpParameters = L"devmgmt.msc";
+  run.nShow = SW_SHOWNORMAL;
+  if (!Execute(run) && GetLastError() != ERROR_CANCELLED) {
+    Tell(report,
+         "Impossibile aprire Gestione dispositivi: aprilo dal menu Start.\nMotivo indicato "
+         "dal sistema: " +
+             SystemMessage(GetLastError()));
+  }
+}
+
+// Starts the helper by its full path, elevated: Windows asks for consent.
+// Its status once it has ended; kRefused where it did not run.
+DWORD RunHelper(const std::wstring& helper, const std::string& device) {
+  const std::wstring argument = L"\"" + WideFromUtf8(device) + L"\"";
+  SHELLEXECUTEINFOW run{};
+  run.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI | SEE_MASK_NOASYNC;
+  run.lpVerb = L"runas";
+  run.lpFile = helper.c_str();
+  run.lpParameters = argument.c_str();
+  run.nShow = SW_SHOWNORMAL;
+  if (!Execute(run)) {
+    if (const DWORD error = GetLastError(); error != ERROR_CANCELLED) {
+      Tell(nullptr,
+           "Impossibile avviare brenvale-imposta-com4.exe.\nMotivo indicato dal sistema: " +
+               SystemMessage(error));
+    }
+    return com4_setup::kRefused;
+  }
+  if (run.hProcess == nullptr) {
+    return com4_setup::kRefused;
+  }
+  WaitForSingleObject(run.hProcess, INFINITE);
+  DWORD status = com4_setup::kRefused;
+  GetExitCodeProcess(run.hProcess, &status);
+  CloseHandle(run.hProcess);
+  return status;
+}
+
+// A new Brenvale, now that the board is COM4; this one ends as it would.
+void StartAgain() {
+  std::wstring self(MAX_PATH, L'\0');
+  const DWORD length = GetModuleFileNameW(nullptr, self.data(), MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) {
+    return;
+  }
+  self.resize(length);
+  std::wstring command = L"\"" + self + L"\"";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (CreateProcessW(self.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                     &startup, &process)) {
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+  }
+}
+
+HRESULT CALLBACK Events(HWND dialog, UINT event, WPARAM wParam, LPARAM, LONG_PTR standsAlone) {
+  if (event == TDN_CREATED && standsAlone != 0) {
+    SetForegroundWindow(dialog);  // the program's only window
+  }
+  if (event == TDN_BUTTON_CLICKED && static_cast<int>(wParam) == kOpenDeviceManager) {
+    OpenDeviceManager(dialog);
+    return S_FALSE;  // the report stays, with its steps
+  }
+  return S_OK;
+}
+
+}  // namespace
+
+bool ReportMissingCom4(const std::wstring& text, HWND owner) {
+  using TaskDialogIndirectCall = HRESULT(WINAPI*)(const TASKDIALOGCONFIG*, int*, int*, BOOL*);
+  // Common Controls 6, as the manifest asks for it.
+  const auto show = reinterpret_cast<TaskDialogIndirectCall>(reinterpret_cast<void (*)()>(
+      GetProcAddress(LoadLibraryW(L"comctl32.dll"), "TaskDialogIndirect")));
+  if (show == nullptr) {
+    return false;
+  }
+  std::vector<SerialPortInfo> ports;
+  try {
+    ports = ListSerialPorts();
+  } catch (...) {
+    // no board then, and the button for Device Manager
+  }
+  const SerialPortInfo* board = FirstBoard(ports);
+  const std::wstring helper = ProgramFolder() + com4_setup::kHelperExe;
+  const bool canSetCom4 = board != nullptr && !board->device.empty() &&
+                          GetFileAttributesW(helper.c_str()) != INVALID_FILE_ATTRIBUTES;
+  const TASKDIALOG_BUTTON action =
+      canSetCom4 ? TASKDIALOG_BUTTON{kSetCom4, L"Imposta la scheda su COM4"}
+                 : TASKDIALOG_BUTTON{kOpenDeviceManager, L"Apri Gestione dispositivi"};
+  const std::wstring title = Wide(kAppTitle);
+  TASKDIALOGCONFIG config{};
+  config.cbSize = sizeof config;
+  config.hwndParent = owner;
+  config.dwFlags = TDF_ALLOW_DIALOG_CANCELLATION | TDF_POSITION_RELATIVE_TO_WINDOW;
+  config.dwCommonButtons = TDCBF_OK_BUTTON;
+  config.pszWindowTitle = title.c_str();
+  config.pszMainIcon = TD_ERROR_ICON;
+  config.pszContent = text.c_str();
+  if (canSetCom4) {
+    config.pszFooter =
+        L"\"Imposta la scheda su COM4\" lo fa per te: Windows chiede prima il consenso di un "
+        L"amministratore.";
+  }
+  config.cButtons = 1;
+  config.pButtons = &action;
+  config.nDefaultButton = IDOK;
+  config.pfCallback = Events;
+  config.lpCallbackData = owner == nullptr ? 1 : 0;
+  int pressed = IDOK;
+  if (FAILED(show(&config, &pressed, nullptr, nullptr))) {
+    return false;
+  }
+  if (pressed == kSetCom4 && board != nullptr &&
+      RunHelper(helper, board->device) == com4_setup::kReady) {
+    StartAgain();
+  }
+  return true;
+}
+
+}  // namespace brenvale
