@@ -15,7 +15,7 @@ namespace brenvale::upload {
 namespace {
 
 constexpr const char* kReady =
-    "Premi «Carica» per caricare sulla scheda lo sketch dimmer, con il quale la scheda esegue i "
+    "Premi \"Carica\" per caricare sulla scheda lo sketch dimmer, con il quale la scheda esegue i "
     "comandi di Brenvale. Brenvale e il monitor seriale dell'IDE Arduino devono essere chiusi.";
 
 }  // namespace
