@@ -229,16 +229,16 @@ TEST_F(PosixSerialPortTest, ClosingOnAStalledBoardGivesUpInTimeAndSaysWhatWasLos
   OpenCom4(*MSComm1);  // and the port is free again
 }
 
-// The failure is told once: after it nothing is pending, and nothing tries
-// the line again, the event loop's drains and later commands included,
-// until the port is opened again.
-TEST_F(PosixSerialPortTest, ABoardThatGoesAwayMakesTheNextWriteALineErrorAndOnlyThat) {
+TEST_F(PosixSerialPortTest, ABoardThatGoesAwayMakesTheNextWriteALineError) {
   OpenCom4(*MSComm1);
   board.CloseMaster();
   const SerialError error = Refusal([&] { Send("12"); });
   EXPECT_EQ(error.kind(), Kind::kLineFailed);
   EXPECT_NE(std::string(error.what()).find("COM4"), std::string::npos);
   EXPECT_FALSE(error.reason().empty());
+  // The failure is told once: after it nothing is pending, and nothing tries
+  // the line again, the event loop's drains and later commands included,
+  // until the port is opened again.
   EXPECT_TRUE(MSComm1->LineFailed());
   EXPECT_FALSE(MSComm1->HasPendingOutput());
   EXPECT_NO_THROW(MSComm1->DrainOutput());

@@ -4,14 +4,11 @@
 #include <vector>
 
 #include "serial_backend.h"
-#include "serial_error.h"
 
 namespace brenvale::testing {
 
 // Serial ports that take every byte at once and log what the component asked
-// of them: "open COM4 9600", each command's bytes, "close". Once lineGone is
-// set, as when the board is unplugged, every write fails and what it was
-// given stays pending.
+// of them: "open COM4 9600", each command's bytes, "close".
 struct RecordingSerialPorts : SerialBackend {
   explicit RecordingSerialPorts(std::vector<std::string>* events) : log(events) {}
 
@@ -24,32 +21,14 @@ struct RecordingSerialPorts : SerialBackend {
     log->push_back("close");
   }
   bool IsOpen() const override { return open; }
-  void Write(std::string_view bytes) override {
-    if (lineGone) {
-      unsent += bytes;
-      Fail();
-    }
-    log->push_back(std::string(bytes));
-  }
-  void Drain() override {
-    if (!unsent.empty()) {
-      Fail();
-    }
-  }
-  std::size_t Pending() const override { return unsent.size(); }
+  void Write(std::string_view bytes) override { log->push_back(std::string(bytes)); }
+  void Drain() override {}
+  std::size_t Pending() const override { return 0; }
   std::chrono::milliseconds HeldFor() const override { return {}; }
   std::intptr_t DrainHandle() const override { return 0; }
 
-  void Fail() {
-    ++failedWrites;
-    throw SerialError(SerialError::Kind::kLineFailed, "COM4", "COM4", "scheda scollegata");
-  }
-
   std::vector<std::string>* log;
   bool open = false;
-  bool lineGone = false;
-  std::string unsent;
-  int failedWrites = 0;
 };
 
 }  // namespace brenvale::testing

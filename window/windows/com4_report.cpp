@@ -44,18 +44,19 @@ void Tell(HWND owner, const std::string& text) {
   MessageBoxW(owner, WideFromUtf8(text).c_str(), Wide(kAppTitle).c_str(), MB_OK | MB_ICONERROR);
 }
 
-// Shell32 is loaded once a button needs it, not at every start.
-bool Execute(SHELLEXECUTEINFOW& run) {
+// ShellExecuteExW, from a shell32 loaded once a button needs it, not at
+// every start; the system's error, or ERROR_SUCCESS.
+DWORD Execute(SHELLEXECUTEINFOW& run) {
   using ShellExecuteExCall = BOOL(WINAPI*)(SHELLEXECUTEINFOW*);
   static const HMODULE shell32 = LoadSystemLibrary(L"shell32.dll");
   // void (*)() stands for any function, for GCC's -Wcast-function-type too.
   const auto call = reinterpret_cast<ShellExecuteExCall>(
       reinterpret_cast<void (*)()>(GetProcAddress(shell32, "ShellExecuteExW")));
   if (call == nullptr) {
-    return false;
+    return ERROR_PROC_NOT_FOUND;
   }
   run.cbSize = sizeof run;
-  return call(&run) != FALSE;
+  return call(&run) != FALSE ? ERROR_SUCCESS : GetLastError();
 }
 
 // Device Manager, by the full path of the console that shows it.
@@ -68,11 +69,11 @@ void OpenDeviceManager(HWND report) {
   run.lpFile = console.c_str();
   run.lpParameters = L"devmgmt.msc";
   run.nShow = SW_SHOWNORMAL;
-  if (!Execute(run) && GetLastError() != ERROR_CANCELLED) {
+  if (const DWORD error = Execute(run); error != ERROR_SUCCESS && error != ERROR_CANCELLED) {
     Tell(report,
          "Impossibile aprire Gestione dispositivi: aprilo dal menu Start.\nMotivo indicato "
          "dal sistema: " +
-             SystemMessage(GetLastError()));
+             SystemMessage(error));
   }
 }
 
@@ -86,8 +87,8 @@ DWORD RunHelper(const std::wstring& helper, const std::string& device) {
   run.lpFile = helper.c_str();
   run.lpParameters = argument.c_str();
   run.nShow = SW_SHOWNORMAL;
-  if (!Execute(run)) {
-    if (const DWORD error = GetLastError(); error != ERROR_CANCELLED) {
+  if (const DWORD error = Execute(run); error != ERROR_SUCCESS) {
+    if (error != ERROR_CANCELLED) {
       Tell(nullptr,
            "Impossibile avviare brenvale-imposta-com4.exe.\nMotivo indicato dal sistema: " +
                SystemMessage(error));

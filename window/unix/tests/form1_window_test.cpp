@@ -298,11 +298,19 @@ TEST_F(Form1WindowTest, ABoardThatGoesAwayIsReportedOnceAsALineError) {
   StartWindow();
   board.CloseMaster();
   Text1()->setText("7");
+  // The click from inside the event loop, as a user's; the loop ended at
+  // the latest after 2 s, should it go on.
+  QTimer click;
+  click.setSingleShot(true);
+  QObject::connect(&click, &QTimer::timeout, [&] { Button("Command1")->click(); });
+  QTimer giveUp;
+  giveUp.setSingleShot(true);
+  QObject::connect(&giveUp, &QTimer::timeout, [] { QCoreApplication::exit(-2); });
   int status = -1;
   const auto shown = AnswerMessageBoxes(
       [&] {
-        QTimer::singleShot(0, [&] { Button("Command1")->click(); });
-        QTimer::singleShot(2000, [] { QCoreApplication::exit(-2); });  // should the loop go on
+        click.start(0);
+        giveUp.start(2000);
         status = QCoreApplication::exec();
       },
       0, std::chrono::milliseconds(300));

@@ -12,6 +12,7 @@
 #include "messages.h"
 #include "newer_windows.h"
 #include "recording_serial_ports.h"
+#include "serial_error.h"
 
 namespace brenvale {
 namespace {
@@ -120,10 +121,37 @@ class Win32Form1Test : public ::testing::Test {
     }
   }
 
+  // Serial ports whose board can go away, as when it is unplugged: every
+  // write fails then, and what it was given stays pending.
+  struct UnpluggableSerialPorts : testing::RecordingSerialPorts {
+    using RecordingSerialPorts::RecordingSerialPorts;
+    void Write(std::string_view bytes) override {
+      if (!lineGone) {
+        RecordingSerialPorts::Write(bytes);
+        return;
+      }
+      unsent += bytes;
+      Fail();
+    }
+    void Drain() override {
+      if (!unsent.empty()) {
+        Fail();
+      }
+    }
+    std::size_t Pending() const override { return unsent.size(); }
+    void Fail() {
+      ++failedWrites;
+      throw SerialError(SerialError::Kind::kLineFailed, "COM4", "COM4", "scheda scollegata");
+    }
+
+    bool lineGone = false;
+    std::string unsent;
+    int failedWrites = 0;
+  };
+
   std::vector<std::string> line;
-  std::unique_ptr<testing::RecordingSerialPorts> made =
-      std::make_unique<testing::RecordingSerialPorts>(&line);
-  testing::RecordingSerialPorts* ports = made.get();
+  std::unique_ptr<UnpluggableSerialPorts> made = std::make_unique<UnpluggableSerialPorts>(&line);
+  UnpluggableSerialPorts* ports = made.get();
   std::unique_ptr<Form1Window> form1 =
       std::make_unique<Form1Window>(GetModuleHandleW(nullptr), std::move(made));
 };
