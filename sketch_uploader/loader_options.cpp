@@ -62,9 +62,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     if (number == nullptr) {
       line.options.port = value;
     } else if (!ParseNumber(value, *number, line.options.*number->value)) {
-      std::string mistake = "valore non valido per " + arg + ": " + value;
-      mistake += " (serve un numero da " + std::to_string(number->low) + " a " +
-                 std::to_string(number->high) + ")";
+      std::string mistake = "valore non valido per " + arg;
+      mistake += ": " + value + " (serve un numero da " + std::to_string(number->low);
+      mistake += " a " + std::to_string(number->high) + ")";
       return Mistake(std::move(mistake));
     }
   }
