@@ -1,20 +1,12 @@
 #include "board_search.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <vector>
 
-#include "port_advice.h"
-#include "port_listing.h"
-#include "port_reports.h"
+#include "system_ports.h"
 #include "upload_failure.h"
 
 namespace brenvale::upload {
 namespace {
-
-constexpr const char* kCom4 = "/dev/COM4";
 
 std::string Described(const SerialPortInfo& port) {
   if (!port.usb) {
@@ -24,43 +16,47 @@ std::string Described(const SerialPortInfo& port) {
   return kind.empty() ? port.name : port.name + " (" + kind + ")";
 }
 
+std::string NameItWithPorta(const std::string& example) {
+  return "indicala con l'opzione --porta di brenvale-carica-sketch, per esempio\n"
+         "    brenvale-carica-sketch --porta " +
+         example;
+}
+
 std::string PortsThereAre(const std::vector<SerialPortInfo>& ports) {
   if (ports.empty()) {
-    return "Non c'è nessuna porta seriale: collega la scheda al computer con il cavo USB (un "
-           "cavo che porti i dati, non solo la corrente) e prova di nuovo.";
+    return "Non c'è nessuna porta seriale: collega la scheda al computer con il cavo USB e "
+           "prova di nuovo. Se la scheda non compare, forse il cavo è solo di ricarica: provane "
+           "uno che porti anche i dati.";
   }
   std::vector<std::string> described;
   described.reserve(ports.size());
   for (const SerialPortInfo& port : ports) {
     described.push_back(Described(port));
   }
-  return "Porte seriali presenti: " + Joined(described) +
-         ".\nSe la scheda è su una di queste, indicala con --porta, per esempio\n"
-         "    brenvale-carica-sketch --porta " +
-         ports.front().name;
+  return "Porte seriali presenti: " + Joined(described) + ".\nSe la scheda è su una di queste, " +
+         NameItWithPorta(ports.front().name);
 }
 
 }  // namespace
 
+std::string Where(const BoardPort& board) {
+  return board.foundAs.empty() || board.foundAs == board.path
+             ? board.path
+             : board.path + " (" + board.foundAs + ")";
+}
+
 BoardPort FindBoard(const std::string& named) {
   if (!named.empty()) {
-    struct stat info = {};
-    if (::stat(named.c_str(), &info) != 0) {
-      const int error = errno;
-      throw UploadFailure("Impossibile usare la porta " + named + " (" + SystemReason(error) +
-                          "): la porta non esiste su questo computer.\n" +
-                          PortsThereAre(ListSerialPorts()));
+    if (const std::string problem = NamedPortProblem(named); !problem.empty()) {
+      throw UploadFailure("Impossibile usare la porta " + named + problem + "\n" +
+                          PortsThereAre(SystemPorts()));
     }
-    if (!S_ISCHR(info.st_mode)) {
-      throw UploadFailure("Impossibile usare la porta " + named + ": non è una porta seriale.\n" +
-                          PortsThereAre(ListSerialPorts()));
-    }
-    return {named, ""};
+    return {named, "", std::nullopt};
   }
-  if (::access(kCom4, F_OK) == 0) {
-    return {kCom4, "COM4"};
+  if (Com4Exists()) {
+    return {kCom4, "COM4", std::nullopt};
   }
-  const std::vector<SerialPortInfo> ports = ListSerialPorts();
+  const std::vector<SerialPortInfo> ports = SystemPorts();
   std::vector<const SerialPortInfo*> boards;
   for (const SerialPortInfo& port : ports) {
     if (LooksLikeArduino(port)) {
@@ -68,7 +64,8 @@ BoardPort FindBoard(const std::string& named) {
     }
   }
   if (boards.size() == 1) {
-    return {boards.front()->name, ArduinoKind(boards.front()->usb.value_or(UsbId{}))};
+    const SerialPortInfo& board = *boards.front();
+    return {board.name, ArduinoKind(board.usb.value_or(UsbId{})), board.usb};
   }
   if (boards.size() > 1) {
     std::vector<std::string> names;
@@ -77,22 +74,12 @@ BoardPort FindBoard(const std::string& named) {
       names.push_back(Described(*board));
     }
     throw UploadFailure("Ci sono più schede Arduino: " + Joined(names) +
-                        ".\nIndica quella da caricare con --porta, per esempio\n"
-                        "    brenvale-carica-sketch --porta " +
-                        boards.front()->name);
+                        ".\nLascia collegata solo quella da caricare, oppure " +
+                        NameItWithPorta(boards.front()->name));
   }
   throw UploadFailure(std::string("Nessuna scheda Arduino trovata: ") + kCom4 +
                       " non esiste e nessuna porta seriale sembra una scheda Arduino.\n" +
                       PortsThereAre(ports));
-}
-
-void CheckPortIsFree(const std::string& path) {
-  if (const std::vector<std::string> holders = OtherProgramsUsing(path); !holders.empty()) {
-    throw UploadFailure(BusyPortReport(path, holders));
-  }
-  if (::access(path.c_str(), R_OK | W_OK) != 0 && (errno == EACCES || errno == EPERM)) {
-    throw UploadFailure(AccessDeniedReport(path, errno));
-  }
 }
 
 }  // namespace brenvale::upload

@@ -1,24 +1,46 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+// Runs a program to its end, without a shell, and keeps what it says:
+// avrdude for the loader, the loader itself for its tests. Each system
+// starts programs its own way: unix/captured_run.cpp, windows/captured_run.cpp.
 namespace brenvale::upload {
 
-struct CapturedRun {
-  int spawnError = 0;   // why the program did not start; 0 when it did
-  int exitStatus = -1;  // 128 + the signal when a signal ended it
-  std::string output;   // what it wrote on stdout and stderr, in order
+using Clock = std::chrono::steady_clock;
+
+struct RunRequest {
+  // All UTF-8. argv[0] is looked up on PATH, unless program is the path of
+  // the program.
+  std::vector<std::string> argv;
+  std::string program;
+  // Where it runs; empty for this program's own folder.
+  std::string workingDirectory;
+  // "NAME=value" entries ahead of this program's environment.
+  std::vector<std::string> extraEnv;
 };
 
-// Runs argv[0], looked up on PATH, without a shell, with stdin from
-// /dev/null and the "NAME=value" entries of extraEnv ahead of this
-// program's environment, to its end; each piece of its output goes to
-// onOutput as it comes.
-CapturedRun RunCaptured(const std::vector<std::string>& argv,
-                        const std::vector<std::string>& extraEnv = {},
-                        const std::function<void(std::string_view)>& onOutput = {});
+struct CapturedRun {
+  bool started = false;
+  bool notFound = false;   // not started: there is no such program
+  std::string startError;  // not started: the system's reason
+  bool stopped = false;    // ended by this program at the deadline
+  int exitStatus = -1;     // 128 + the signal when a signal ended it
+  std::string output;      // what it wrote on stdout and stderr, in order, as UTF-8
+};
+
+// Asked again while the program runs, so that it may move; Clock::time_point::max()
+// for none. A deadline that has passed ends the program at once.
+using Deadline = std::function<Clock::time_point()>;
+
+// Runs the program with stdin empty, to its end or to the deadline; each
+// piece of its output goes to onOutput as it comes.
+CapturedRun RunCaptured(const RunRequest& request,
+                        const std::function<void(std::string_view)>& onOutput = {},
+                        const Deadline& deadline = {});
 
 }  // namespace brenvale::upload

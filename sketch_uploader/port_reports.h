@@ -5,15 +5,10 @@
 
 namespace brenvale::upload {
 
-// "Impossibile usare la porta ..." with the system's reason for errno, for a
-// port that other programs hold (named as ProgramsUsing names them).
-std::string BusyPortReport(const std::string& path, const std::vector<std::string>& holders);
-// The same for a port the user may not open, with the group that grants it.
-std::string AccessDeniedReport(const std::string& path, int error);
-
-// The programs other than this one that have the device open.
-std::vector<std::string> OtherProgramsUsing(const std::string& path);
-
-std::string SystemReason(int error);
+// "Impossibile usare la porta ...": for a port that other programs hold,
+// with the system's reason where it gave one and the holders as the system
+// names them, and what to do, as the program's own report says it.
+std::string BusyPortReport(const std::string& port, const std::string& reason,
+                           const std::vector<std::string>& holders);
 
 }  // namespace brenvale::upload

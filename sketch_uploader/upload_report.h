@@ -4,12 +4,16 @@
 
 namespace brenvale::upload {
 
+// How an avrdude run that failed ended.
+struct AvrdudeEnd {
+  std::string output;  // all that it said
+  int exitStatus = -1;
+  bool stopped = false;                // ended by the loader at its deadline
+  bool stoppedBeforeTheBoard = false;  // ... before the board ever answered
+};
+
 // The Italian report of an avrdude run that failed on the port at that
 // speed: what happened, what to try, and avrdude's own words.
-std::string AvrdudeFailureReport(const std::string& output, int exitStatus, const std::string& port,
-                                 unsigned baud);
-
-// For a machine without avrdude.
-std::string AvrdudeMissingReport();
+std::string AvrdudeFailureReport(const AvrdudeEnd& end, const std::string& port, unsigned baud);
 
 }  // namespace brenvale::upload

@@ -5,6 +5,7 @@
 ;            -DPICTURE=brenvale-wizard.bmp \
 ;            -DGUIDE=LEGGIMI.txt -DLICENCE=LICENZA.txt -DSKETCH=dimmer.ino \
 ;            -DAVRDUDE_DIR=<the folder of avrdude.exe, its conf and texts> \
+;            -DLOADER_DIR=<the folder of the sketch loader's exes and dimmer.hex> \
 ;            -DOUTFILE=setup.exe brenvale.nsi
 ; Silent install: setup.exe /S; silent removal: uninstall.exe /S. Either
 ; ends with code 2, changing nothing, while Brenvale runs from the folder.
@@ -111,6 +112,8 @@ VIAddVersionKey /LANG=${LANG_ITALIAN} "LegalCopyright" "${COPYRIGHT}"
     ${If} $1 P= -1
       FindWindow $2 "BrenvaleForm1"
       ${IfThen} $2 P<> 0 ${|} StrCpy $0 1 ${|}
+      FindWindow $2 "BrenvaleCaricaSketch"
+      ${IfThen} $2 P<> 0 ${|} StrCpy $0 1 ${|}
     ${Else}
       System::Alloc 568
       Pop $2
@@ -118,7 +121,10 @@ VIAddVersionKey /LANG=${LANG_ITALIAN} "LegalCopyright" "${COPYRIGHT}"
       System::Call 'kernel32::Process32FirstW(p r1, p r2) i .r3'
       ${DoWhile} $3 <> 0
         System::Call '*$2(&v8, i .r4, &v32, &w260 .r5)'
+        ; The sketch loader holds its exes too.
         ${If} $5 == "brenvale.exe"
+        ${OrIf} $5 == "brenvale-carica-sketch-finestra.exe"
+        ${OrIf} $5 == "brenvale-carica-sketch.exe"
           ; PROCESS_QUERY_LIMITED_INFORMATION
           System::Call 'kernel32::OpenProcess(i 0x1000, i 0, i r4) p .r6'
           StrCpy $7 ""
@@ -127,7 +133,7 @@ VIAddVersionKey /LANG=${LANG_ITALIAN} "LegalCopyright" "${COPYRIGHT}"
             System::Call 'kernel32::CloseHandle(p r6)'
           ${EndIf}
           ${If} $7 == ""
-          ${OrIf} $7 == "$INSTDIR\brenvale.exe"
+          ${OrIf} $7 == "$INSTDIR\$5"
             StrCpy $0 1
           ${EndIf}
         ${EndIf}
@@ -153,7 +159,7 @@ VIAddVersionKey /LANG=${LANG_ITALIAN} "LegalCopyright" "${COPYRIGHT}"
     !insertmacro MUI_HEADER_TEXT "Brenvale è aperto" "Chiudi Brenvale per continuare."
     nsDialogs::Create 1018
     Pop $1
-    ${NSD_CreateLabel} 0 0 100% 60u "Brenvale è in esecuzione e i suoi file non possono essere sostituiti né rimossi finché resta aperto.$\r$\n$\r$\nChiudi la finestra di Brenvale (pulsante Esci), poi scegli Riprova. Scegli Annulla per lasciare tutto come è ora."
+    ${NSD_CreateLabel} 0 0 100% 60u "Brenvale, o la sua finestra Carica lo sketch su Arduino, è in esecuzione e i suoi file non possono essere sostituiti né rimossi finché resta aperto.$\r$\n$\r$\nChiudi la finestra di Brenvale (pulsante Esci) e quella del caricamento dello sketch (pulsante Chiudi), poi scegli Riprova. Scegli Annulla per lasciare tutto come è ora."
     Pop $1
     GetDlgItem $1 $HWNDPARENT 1
     SendMessage $1 ${WM_SETTEXT} 0 "STR:Riprova"
@@ -171,7 +177,7 @@ VIAddVersionKey /LANG=${LANG_ITALIAN} "LegalCopyright" "${COPYRIGHT}"
     ${Do}
       Call ${un}BrenvaleRuns
       ${IfThen} $0 == 0 ${|} Return ${|}
-      MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "Brenvale è ancora in esecuzione: chiudilo per continuare." /SD IDCANCEL IDRETRY retry
+      MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "Brenvale, o il caricamento dello sketch, è ancora in esecuzione: chiudilo per continuare." /SD IDCANCEL IDRETRY retry
       SetErrorLevel 2
       !if "${un}" == "un."
         Call un.RemoveOwnCopyLater
@@ -245,12 +251,19 @@ Section "Brenvale"
   File "${AVRDUDE_DIR}/AVRDUDE-LEGGIMI.txt"
   File "${AVRDUDE_DIR}/AVRDUDE-GPL-2.txt"
   File "${AVRDUDE_DIR}/AVRDUDE-GPL-3.txt"
+  ; The sketch loader, its window and the sketch ready for the board.
+  File "${LOADER_DIR}/brenvale-carica-sketch.exe"
+  File "${LOADER_DIR}/brenvale-carica-sketch-finestra.exe"
+  File "${LOADER_DIR}/dimmer.hex"
   SetOutPath "$INSTDIR\esempio\dimmer"
   File "/oname=dimmer.ino" "${SKETCH}"
   SetOutPath "$INSTDIR"
   WriteUninstaller "$INSTDIR\uninstall.exe"
   CreateShortcut "$SMPROGRAMS\Brenvale.lnk" "$INSTDIR\brenvale.exe" "" "$INSTDIR\brenvale.exe" 0 \
     SW_SHOWNORMAL "" "Invia il duty cycle PWM a un Arduino Uno"
+  CreateShortcut "$SMPROGRAMS\Carica lo sketch su Arduino.lnk" \
+    "$INSTDIR\brenvale-carica-sketch-finestra.exe" "" "$INSTDIR\brenvale-carica-sketch-finestra.exe" 0 \
+    SW_SHOWNORMAL "" "Carica sulla scheda Arduino Uno lo sketch dimmer, che esegue i comandi di Brenvale"
 
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "Brenvale"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
@@ -270,6 +283,7 @@ Section "Uninstall"
   SetShellVarContext current
   Call un.StopWhileBrenvaleRuns
   Delete "$SMPROGRAMS\Brenvale.lnk"
+  Delete "$SMPROGRAMS\Carica lo sketch su Arduino.lnk"
   Delete "$INSTDIR\brenvale.exe"
   Delete "$INSTDIR\brenvale-imposta-com4.exe"
   Delete "$INSTDIR\LEGGIMI.txt"
@@ -279,6 +293,9 @@ Section "Uninstall"
   Delete "$INSTDIR\AVRDUDE-LEGGIMI.txt"
   Delete "$INSTDIR\AVRDUDE-GPL-2.txt"
   Delete "$INSTDIR\AVRDUDE-GPL-3.txt"
+  Delete "$INSTDIR\brenvale-carica-sketch.exe"
+  Delete "$INSTDIR\brenvale-carica-sketch-finestra.exe"
+  Delete "$INSTDIR\dimmer.hex"
   Delete "$INSTDIR\esempio\dimmer\dimmer.ino"
   RMDir "$INSTDIR\esempio\dimmer"
   RMDir "$INSTDIR\esempio"

@@ -1,21 +1,6 @@
 #include "system_message.h"
 
 namespace brenvale {
-namespace {
-
-std::string ToUtf8(const std::wstring& text) {
-  if (text.empty()) {
-    return {};
-  }
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                       nullptr, 0, nullptr, nullptr);
-  std::string utf8(static_cast<std::size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(), size,
-                      nullptr, nullptr);
-  return utf8;
-}
-
-}  // namespace
 
 std::wstring WideFromUtf8(std::string_view utf8) {
   if (utf8.empty()) {
@@ -26,6 +11,18 @@ std::wstring WideFromUtf8(std::string_view utf8) {
   std::wstring wide(static_cast<std::size_t>(size), L'\0');
   MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), size);
   return wide;
+}
+
+std::string Utf8FromWide(std::wstring_view text) {
+  if (text.empty()) {
+    return {};
+  }
+  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                       nullptr, 0, nullptr, nullptr);
+  std::string utf8(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(), size,
+                      nullptr, nullptr);
+  return utf8;
 }
 
 std::wstring SystemMessageIn(DWORD error, LANGID language) {
@@ -48,7 +45,7 @@ std::string SystemMessage(DWORD error, LANGID language) {
     message = SystemMessageIn(error, 0);
   }
   const std::string code = "codice " + std::to_string(error);
-  return message.empty() ? code : ToUtf8(message) + " (" + code + ")";
+  return message.empty() ? code : Utf8FromWide(message) + " (" + code + ")";
 }
 
 }  // namespace brenvale

@@ -15,8 +15,9 @@ inline constexpr LANGID kItalian = MAKELANGID(LANG_ITALIAN, SUBLANG_ITALIAN);
 // one with the Italian language pack), else in the system's language.
 std::string SystemMessage(DWORD error, LANGID language = kItalian);
 
-// UTF-8 as the Windows API takes it.
+// UTF-8 as the Windows API takes it, and back.
 std::wstring WideFromUtf8(std::string_view utf8);
+std::string Utf8FromWide(std::wstring_view text);
 
 // The words in that one language, or "" where the system has none in it;
 // language 0 leaves the choice to the system.

@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -80,7 +82,7 @@ TEST(SketchUploadFailureTest, ABoardThatNeverAnswersSaysWhatToTryWithAvrdudesWor
   ASSERT_FALSE(port.Path().empty());
   ExpectReport(RunToEnd({UploaderUnderTest(), "--porta", port.Path(), "--tentativi", "1"}),
                {"Caricamento non riuscito: la scheda su " + port.Path() +
-                    " non risponde: nessun bootloader Arduino a 115200 baud.",
+                    " non risponde (nessun bootloader Arduino a 115200 baud).",
                 "brenvale-carica-sketch --porta " + port.Path() + " --baud 57600",
                 "Messaggi di avrdude:", "not in sync"});
 }
@@ -89,6 +91,21 @@ TEST(SketchUploadFailureTest, WithoutAvrdudeItSaysHowToInstallIt) {
   const SilentPort port;
   ExpectReport(RunToEnd({UploaderUnderTest(), "--porta", port.Path()}, {"PATH=/nonexistent"}),
                {"manca avrdude", "sudo apt install avrdude"});
+}
+
+// Without /proc it cannot tell where it is installed, and it says so rather
+// than take a sketch from wherever the user happens to be.
+TEST(SketchUploadFailureTest, NotKnowingItsOwnFolderItFlashesNothingFromHere) {
+  const std::filesystem::path here =
+      std::filesystem::temp_directory_path() / ("upload-here-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(here / "share/brenvale");
+  std::ofstream(here / "share/brenvale/dimmer.hex") << ":00000001FF\n";
+  ExpectReport(RunToEnd({BRENVALE_WITH_COM4, "--missing", "sh", "-c",
+                         "cd \"$0\" && mount -t tmpfs none /proc && exec \"$1\"", here.string(),
+                         UploaderUnderTest()}),
+               {"Impossibile trovare lo sketch da caricare: il sistema non dice in quale "
+                "cartella si trova questo programma (/proc/self/exe: "});
+  std::filesystem::remove_all(here);
 }
 
 TEST(SketchUploadFailureTest, APortTheUserMayNotOpenNamesItsGroup) {

@@ -16,9 +16,15 @@ std::string UploaderUnderTest() {
   return unpacked != nullptr && *unpacked != '\0' ? unpacked : BRENVALE_UPLOADER_BUILT;
 }
 
+std::string LoaderWindowUnderTest() {
+  const char* unpacked = std::getenv("BRENVALE_LOADER_WINDOW");
+  return unpacked != nullptr && *unpacked != '\0' ? unpacked : BRENVALE_LOADER_WINDOW_BUILT;
+}
+
 ToolRun RunToEnd(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
-  upload::CapturedRun run = upload::RunCaptured(argv, env);
-  return {.status = run.spawnError == 0 ? run.exitStatus : -1, .output = std::move(run.output)};
+  upload::CapturedRun run =
+      upload::RunCaptured({.argv = argv, .program = {}, .workingDirectory = {}, .extraEnv = env});
+  return {.status = run.started ? run.exitStatus : -1, .output = std::move(run.output)};
 }
 
 ToolRun RunWithSysfs(const fs::path& sysfs, const std::string& device,

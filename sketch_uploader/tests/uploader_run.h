@@ -9,6 +9,8 @@ namespace brenvale::testing {
 // Where the tool under test is: BRENVALE_UPLOADER when set (an unpacked
 // package), else the one this build made.
 std::string UploaderUnderTest();
+// The same for its window: BRENVALE_LOADER_WINDOW, else this build's.
+std::string LoaderWindowUnderTest();
 
 struct ToolRun {
   int status = -1;

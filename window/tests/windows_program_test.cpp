@@ -17,6 +17,7 @@
 #include "messages.h"
 #include "pseudo_terminal.h"
 #include "system_serial_port.h"
+#include "wine_ports.h"
 
 namespace brenvale {
 namespace {
@@ -34,36 +35,8 @@ std::string Utf8(const char16_t* text) {
 
 class WindowsProgramTest : public ::testing::Test {
  protected:
-  // Points a COM port of the Wine prefix at the device, or at nothing: in
-  // the registry, which outlives Wine's own mapping of ports, and as the
-  // link that Wine opens.
   static void MapPort(int number, const std::string& device) {
-    const char* prefix = std::getenv("WINEPREFIX");
-    ASSERT_NE(prefix, nullptr) << "run under scripts/with-wine";
-    const std::string name = "COM" + std::to_string(number);
-    const std::string key = "'HKLM\\Software\\Wine\\Ports' /v " + name;
-    Shell("wine reg " + (device.empty() ? "delete " + key : "add " + key + " /d '" + device + "'") +
-          " /f >/dev/null 2>&1");
-    // Wine's mount manager follows the registry on its own, a moment later:
-    // wait until the link has stayed as wanted for a while.
-    const std::filesystem::path link =
-        std::filesystem::path(prefix) / "dosdevices" / ("com" + std::to_string(number));
-    int steady = 0;
-    for (int look = 0; look < 300 && steady < 25; ++look) {
-      std::error_code error;
-      const std::filesystem::path target = std::filesystem::read_symlink(link, error);
-      if (device.empty() ? error.value() == 0 : target != device) {
-        std::filesystem::remove(link);
-        if (!device.empty()) {
-          std::filesystem::create_symlink(device, link);
-        }
-        steady = 0;
-      } else {
-        ++steady;
-      }
-      std::this_thread::sleep_for(20ms);
-    }
-    ASSERT_EQ(steady, 25) << name << " does not stay mapped";
+    testing::MapWinePort(number, device);
   }
   static void MapCom4(const std::string& device) { MapPort(4, device); }
 
@@ -408,6 +381,8 @@ TEST_F(WindowsProgramTest, TheInstallerPutsTheProgramInTheStartMenuAndTheUninsta
   const std::filesystem::path installed = WindowsFolder("LOCALAPPDATA", "Programs\\Brenvale");
   const std::filesystem::path shortcut =
       WindowsFolder("APPDATA", "Microsoft\\Windows\\Start Menu\\Programs\\Brenvale.lnk");
+  const std::filesystem::path loaderShortcut =
+      shortcut.parent_path() / "Carica lo sketch su Arduino.lnk";
   const std::string& key = kUninstallKey;
   ASSERT_FALSE(std::filesystem::exists(installed)) << installed;
 
@@ -415,10 +390,12 @@ TEST_F(WindowsProgramTest, TheInstallerPutsTheProgramInTheStartMenuAndTheUninsta
   EXPECT_TRUE(std::filesystem::exists(installed / "brenvale.exe"));
   EXPECT_TRUE(std::filesystem::exists(installed / "LEGGIMI.txt"));
   for (const char* file : {"avrdude.exe", "avrdude.conf", "AVRDUDE-LEGGIMI.txt",
-                           "AVRDUDE-GPL-2.txt", "AVRDUDE-GPL-3.txt"}) {
+                           "AVRDUDE-GPL-2.txt", "AVRDUDE-GPL-3.txt", "brenvale-carica-sketch.exe",
+                           "brenvale-carica-sketch-finestra.exe", "dimmer.hex"}) {
     EXPECT_TRUE(std::filesystem::exists(installed / file)) << file;
   }
   EXPECT_TRUE(std::filesystem::exists(shortcut)) << shortcut;
+  EXPECT_TRUE(std::filesystem::exists(loaderShortcut)) << loaderShortcut;
   const testing::ShellResult entry = Shell("wine reg query " + key + " 2>/dev/null");
   EXPECT_EQ(entry.status, 0);
   EXPECT_NE(entry.output.find("uninstall.exe"), std::string::npos) << entry.output;
@@ -442,6 +419,7 @@ TEST_F(WindowsProgramTest, TheInstallerPutsTheProgramInTheStartMenuAndTheUninsta
   EXPECT_EQ(UninstallAndWait(installed), std::set<std::string>{}) << "left behind in %TEMP%";
   EXPECT_FALSE(std::filesystem::exists(installed)) << "left behind: " << installed;
   EXPECT_FALSE(std::filesystem::exists(shortcut)) << "left behind: " << shortcut;
+  EXPECT_FALSE(std::filesystem::exists(loaderShortcut)) << "left behind: " << loaderShortcut;
   EXPECT_NE(Shell("wine reg query " + key + " >/dev/null 2>&1").status, 0)
       << "left behind: " << key;
 }

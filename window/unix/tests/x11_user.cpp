@@ -21,8 +21,11 @@ std::string FindWindow(const std::string& title, int seconds) {
 
 void Click(const std::string& window, std::string_view control) {
   const ControlLayout& layout = Form1Control(control);
-  const int x = TwipsToPixels(layout.left + layout.width / 2, 96);
-  const int y = TwipsToPixels(layout.top + layout.height / 2, 96);
+  ClickAt(window, TwipsToPixels(layout.left + layout.width / 2, 96),
+          TwipsToPixels(layout.top + layout.height / 2, 96));
+}
+
+void ClickAt(const std::string& window, int x, int y) {
   Shell("xdotool mousemove --sync --window " + window + " " + std::to_string(x) + " " +
         std::to_string(y) + " click 1");
 }

@@ -18,6 +18,8 @@ std::string ProgramUnderTest();
 std::string FindWindow(const std::string& title, int seconds = 30);
 // A click in the middle of the named control of Form1.
 void Click(const std::string& window, std::string_view control);
+// A click at that point of the window's client area, in pixels at 96 DPI.
+void ClickAt(const std::string& window, int x, int y);
 // Replaces the text of Text1 by typing.
 void Type(const std::string& window, const std::string& text);
 // Answers the message box now shown with Enter; false if none came.

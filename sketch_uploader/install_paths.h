@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Where the loader finds the sketch and avrdude on this system:
+// unix/install_paths.cpp and windows/install_paths.cpp.
+namespace brenvale::upload {
+
+struct LoaderFiles {
+  // All UTF-8. avrdude's full path; empty for "avrdude" on PATH.
+  std::string avrdude;
+  // Where avrdude runs; empty for this program's own folder.
+  std::string workingDirectory;
+  // What avrdude is told of its configuration and of the sketch, as
+  // arguments: relative to workingDirectory where there is one.
+  std::vector<std::string> configArgs;
+  std::string sketchArg;
+  // "NAME=value" entries for its environment, where the system takes them.
+  std::vector<std::string> environment;
+};
+
+// Throws UploadFailure when the sketch, or avrdude where it ships beside
+// the loader, is not where it belongs.
+LoaderFiles FindLoaderFiles();
+
+// For avrdude that did not start because it is not there.
+std::string AvrdudeMissingReport();
+
+}  // namespace brenvale::upload

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "board_search.h"
+#include "port_advice.h"
+
+// What each system tells of its serial ports, for finding the board and
+// checking its port: unix/system_ports.cpp and windows/system_ports.cpp.
+namespace brenvale::upload {
+
+// COM4 as this system names it: "/dev/COM4", "COM4".
+extern const char* const kCom4;
+// How the usage line shows a port, and where it sends the reader.
+extern const char* const kPortPlaceholder;
+extern const char* const kUsageReference;
+
+bool Com4Exists();
+
+// Why the port the user named cannot be used as a serial port here, as the
+// rest of the sentence "Impossibile usare la porta NAME..."; "" when it can.
+std::string NamedPortProblem(const std::string& name);
+
+// The serial ports that the system lists.
+std::vector<SerialPortInfo> SystemPorts();
+
+// The programs other than this one that hold the port, as far as the system
+// tells without opening it: "brenvale (PID 42)".
+std::vector<std::string> KnownHolders(const std::string& port);
+
+// Throws UploadFailure when the port cannot be had: another program holds
+// it, or the user may not open it.
+void CheckPortCanBeOpened(const std::string& port);
+
+// After an upload to a board that is not on COM4: how it becomes COM4.
+std::string Com4Advice(const BoardPort& board);
+
+// How avrdude words what happened to the port on this system.
+struct AvrdudePortWords {
+  std::vector<std::string> busy;
+  std::vector<std::string> denied;
+  std::vector<std::string> gone;
+};
+const AvrdudePortWords& AvrdudeWordsForPorts();
+
+// The report for a port that avrdude found busy or forbidden.
+std::string BusyReportFromAvrdude(const std::string& port);
+std::string DeniedReportFromAvrdude(const std::string& port);
+
+}  // namespace brenvale::upload

@@ -1,0 +1,223 @@
+// The Windows loader under Wine, as a user runs it: the command and the
+// window put the sketch on the emulated Uno, started blank, on COM4, and
+// then brenvale.exe sets the duty of pin 9; each failure the command names
+// ends it with its report and status 1.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "captured_run.h"
+#include "child_process.h"
+#include "emulator_process.h"
+#include "pseudo_terminal.h"
+#include "wine_ports.h"
+
+namespace brenvale::testing {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+using uno::testing::EmulatorProcess;
+using uno::testing::PwmLine;
+
+const fs::path kBuild = BRENVALE_WINDOWS_BUILD;
+
+struct WineRun {
+  int status = -1;
+  std::string output;  // stdout and stderr, CRLF as LF
+  double seconds = 0;
+};
+
+WineRun Wine(const std::vector<std::string>& argv) {
+  std::vector<std::string> command{"wine"};
+  command.insert(command.end(), argv.begin(), argv.end());
+  const auto start = std::chrono::steady_clock::now();
+  upload::CapturedRun run =
+      upload::RunCaptured({.argv = command, .program = {}, .workingDirectory = {}, .extraEnv = {}});
+  WineRun result{.status = run.started ? run.exitStatus : -1, .output = {}, .seconds = 0};
+  result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  for (const char c : run.output) {
+    if (c != '\r') {
+      result.output += c;
+    }
+  }
+  std::printf("  (uscita %d, %.1f s)\n%s\n", result.status, result.seconds, result.output.c_str());
+  return result;
+}
+
+void ExpectReport(const WineRun& run, int status, const std::vector<std::string>& parts) {
+  EXPECT_EQ(run.status, status);
+  for (const std::string& part : parts) {
+    EXPECT_NE(run.output.find(part), std::string::npos) << "missing: " << part;
+  }
+}
+
+std::string Driver(const std::string& arguments) {
+  return Shell("wine '" + (kBuild / "sketch_uploader/tests/loader_driver.exe").string() + "' " +
+               arguments + " 2>/dev/null")
+      .output;
+}
+int DriverStatus(const std::string& arguments) {
+  return Shell("wine '" + (kBuild / "sketch_uploader/tests/loader_driver.exe").string() + "' " +
+               arguments + " >/dev/null 2>&1")
+      .status;
+}
+int Form1Driver(const std::string& arguments) {
+  return Shell("wine '" + (kBuild / "window/windows/tests/form1_driver.exe").string() + "' " +
+               arguments + " >/dev/null 2>&1")
+      .status;
+}
+
+// brenvale.exe, with its window shown.
+class Brenvale {
+ public:
+  Brenvale() : process_({"wine", (kBuild / "brenvale.exe").string()}) {
+    EXPECT_EQ(Form1Driver("wait-window 30"), 0) << "Brenvale's window did not appear";
+  }
+  // Sends 128 and quits with Esci.
+  void Send128AndQuit(EmulatorProcess& board) {
+    EXPECT_NE(board.WaitFor("Sketch avviato", 5s), "");  // its open restarts the board
+    Form1Driver("set-text 128");
+    Form1Driver("click Command1");
+    EXPECT_EQ(board.WaitFor("PWM pin 9: ", 5s), PwmLine(0));
+    EXPECT_EQ(board.WaitFor("PWM pin 9: ", 5s), PwmLine(128));
+    Quit();
+  }
+  void Quit() {
+    Form1Driver("click Command3");
+    EXPECT_EQ(process_.Exit(15s), 0);
+  }
+
+ private:
+  ChildProcess process_;
+};
+
+// The files of the unpacked zip, or some of them, in a folder of the
+// prefix whose name the ANSI code page cannot spell.
+class UnpackedFolder {
+ public:
+  explicit UnpackedFolder(const std::vector<std::string>& files) {
+    const char* prefix = std::getenv("WINEPREFIX");
+    folder_ = fs::path(prefix != nullptr ? prefix : "/nonexistent") / "drive_c/users" / "Nicolò ζ" /
+              "Brenvale";
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    for (const std::string& file : files) {
+      fs::copy_file(kBuild / file, folder_ / file);
+    }
+  }
+  ~UnpackedFolder() { fs::remove_all(folder_.parent_path()); }
+  UnpackedFolder(const UnpackedFolder&) = delete;
+  UnpackedFolder& operator=(const UnpackedFolder&) = delete;
+  std::string Exe(const std::string& name) const { return (folder_ / name).string(); }
+
+ private:
+  fs::path folder_;
+};
+
+const std::vector<std::string> kZipLoader{"brenvale-carica-sketch.exe", "avrdude.exe",
+                                          "avrdude.conf", "dimmer.hex"};
+
+TEST(WindowsLoaderTest, TheCommandWithNoArgumentsFlashesTheBlankBoardOnCom4) {
+  EmulatorProcess board({}, {"--vuota"});
+  ASSERT_NE(board.WaitFor("Nessuno sketch nella flash", 5s), "");
+  MapWinePort(4, board.PortPath());
+  const UnpackedFolder unpacked(kZipLoader);
+
+  ExpectReport(Wine({unpacked.Exe("brenvale-carica-sketch.exe")}), 0,
+               {"Carico lo sketch dimmer sulla scheda su COM4, a 115200 baud...\n",
+                "Scrittura dello sketch: 100 %", "Verifica: 100 %", "Fatto in ",
+                "Ora la scheda esegue i comandi di Brenvale."});
+  EXPECT_NE(board.WaitFor("Sketch caricato dal bootloader: ", 5s), "");
+  ASSERT_NE(board.WaitFor("Sketch avviato", 5s), "");
+  Brenvale().Send128AndQuit(board);
+}
+
+// While Brenvale holds COM4 the window says so; once Brenvale is closed,
+// Carica puts the sketch on the board, with avrdude's progress on the bar.
+TEST(WindowsLoaderTest, TheWindowNamesBrenvaleOnCom4AndThenCaricaFlashesTheBoard) {
+  EmulatorProcess board({}, {"--vuota"});
+  ASSERT_NE(board.WaitFor("Nessuno sketch nella flash", 5s), "");
+  MapWinePort(4, board.PortPath());
+  auto brenvale = std::make_unique<Brenvale>();
+
+  ChildProcess loader({"wine", (kBuild / "brenvale-carica-sketch-finestra.exe").string()});
+  ASSERT_EQ(DriverStatus("wait-window 30"), 0) << "the loader's window did not appear";
+  EXPECT_EQ(Driver("wait-text Board occupata 10"), "Scheda: COM4, occupata");
+  const std::string busy = Driver("text Report");
+  EXPECT_NE(busy.find("La porta è usata da: Brenvale (PID "), std::string::npos) << busy;
+  EXPECT_EQ(Driver("focused"), "Upload");
+  // Active Accessibility names the box after the label just before it.
+  EXPECT_EQ(Driver("name Report"), "Dettagli:");
+  EXPECT_EQ(Driver("name Upload"), "Carica");
+  brenvale->Quit();
+  brenvale.reset();
+
+  Driver("click Upload");
+  const std::string report = Driver("wait-text Report 'Fatto in ' 30");
+  EXPECT_NE(report.find("Carico lo sketch dimmer sulla scheda su COM4, a 115200 baud..."),
+            std::string::npos)
+      << report;
+  EXPECT_NE(report.find("Ora la scheda esegue i comandi di Brenvale."), std::string::npos);
+  EXPECT_EQ(Driver("text Step"), "Fatto");
+  EXPECT_EQ(Driver("progress"), "100");
+  EXPECT_EQ(DriverStatus("enabled Upload"), 0);
+  EXPECT_NE(board.WaitFor("Sketch caricato dal bootloader: ", 5s), "");
+  ASSERT_NE(board.WaitFor("Sketch avviato", 5s), "");
+  EXPECT_EQ(Driver("focused"), "Close");  // from Carica, which took no input meanwhile
+  Driver("key escape");
+  EXPECT_EQ(loader.Exit(10s), 0);
+
+  Brenvale().Send128AndQuit(board);
+}
+
+TEST(WindowsLoaderTest, WithoutABoardItSaysSo) {
+  // Wine keeps a port it has once seen for as long as its server runs.
+  MapWinePort(4, "");
+  Shell("(wineserver --kill && wineserver --wait) >/dev/null 2>&1");
+  MapWinePort(4, "");
+  Shell("wineserver --persistent >/dev/null 2>&1 &");
+  ExpectReport(Wine({(kBuild / "brenvale-carica-sketch.exe").string()}), 1,
+               {"Nessuna scheda Arduino trovata: COM4 non esiste e nessuna porta seriale sembra "
+                "una scheda Arduino."});
+}
+
+TEST(WindowsLoaderTest, APortThatBrenvaleHoldsNamesIt) {
+  const PseudoTerminal line;
+  MapWinePort(4, line.SlavePath());
+  Brenvale brenvale;
+  ExpectReport(Wine({(kBuild / "brenvale-carica-sketch.exe").string()}), 1,
+               {"Impossibile usare la porta COM4: la porta è già in uso da un altro programma.",
+                "La porta è usata da: Brenvale (PID "});
+  brenvale.Quit();
+}
+
+// avrdude's own attempts there would take some 33 s.
+TEST(WindowsLoaderTest, ABoardThatNeverAnswersFailsWithinTheBound) {
+  const PseudoTerminal line;
+  MapWinePort(4, line.SlavePath());
+  const WineRun run = Wine({(kBuild / "brenvale-carica-sketch.exe").string()});
+  ExpectReport(
+      run, 1,
+      {"Caricamento non riuscito: la scheda su COM4 non risponde (nessun bootloader "
+       "Arduino a 115200 baud).",
+       "brenvale-carica-sketch --porta COM4 --baud 57600", "Messaggi di avrdude:", "not in sync"});
+  EXPECT_LT(run.seconds, 30);
+}
+
+TEST(WindowsLoaderTest, WithoutAvrdudeBesideItSaysHowToGetItBack) {
+  const UnpackedFolder unpacked({"brenvale-carica-sketch.exe", "dimmer.hex"});
+  ExpectReport(Wine({unpacked.Exe("brenvale-carica-sketch.exe")}), 1,
+               {"Impossibile caricare lo sketch: nella cartella C:\\users\\Nicolò ζ\\Brenvale "
+                "manca avrdude.exe",
+                "estrai di nuovo lo zip di Brenvale, o installalo di nuovo"});
+}
+
+}  // namespace
+}  // namespace brenvale::testing

@@ -1,0 +1,128 @@
+#include "loader_window.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <algorithm>
+#include <vector>
+
+#include "loader_window_layout.h"
+
+namespace brenvale::upload {
+namespace {
+
+QString FromUtf8(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+}  // namespace
+
+LoaderWindow::LoaderWindow(const LoaderOptions& options) : panel_(*this, options) {
+  const LoaderWindowDescription& window = LoaderWindowLayout();
+  setObjectName(QStringLiteral("LoaderWindow"));
+  setWindowTitle(FromUtf8(window.caption));
+  setFixedSize(window.clientWidth, window.clientHeight);
+  QFont font = this->font();
+  font.setPointSizeF(window.fontPoints);
+  setFont(font);
+  for (const LoaderControl& layout : window.controls) {
+    QWidget* control = MakeControl(layout);
+    control->setObjectName(FromUtf8(layout.name));
+    control->setGeometry(layout.left, layout.top, layout.width, layout.height);
+    controls_[layout.name] = control;
+  }
+  // A label that names a control is its buddy, whose text screen readers
+  // give as the control's name.
+  std::vector<const LoaderControl*> order;
+  for (const LoaderControl& layout : window.controls) {
+    if (!layout.names.empty()) {
+      static_cast<QLabel*>(Control(layout.name))->setBuddy(Control(layout.names));
+    }
+    Control(layout.name)->setFocusPolicy(layout.tabIndex >= 0 ? Qt::StrongFocus : Qt::NoFocus);
+    if (layout.tabIndex >= 0) {
+      order.push_back(&layout);
+    }
+  }
+  std::sort(order.begin(), order.end(), [](const LoaderControl* a, const LoaderControl* b) {
+    return a->tabIndex < b->tabIndex;
+  });
+  for (std::size_t i = 1; i < order.size(); ++i) {
+    setTabOrder(Control(order[i - 1]->name), Control(order[i]->name));
+  }
+  connect(static_cast<QPushButton*>(Control("Upload")), &QPushButton::clicked, this,
+          [this] { panel_.Upload(); });
+  connect(static_cast<QPushButton*>(Control("Close")), &QPushButton::clicked, this,
+          &QDialog::close);
+  Control(order.front()->name)->setFocus();
+  panel_.Look();
+}
+
+LoaderWindow::~LoaderWindow() = default;
+
+QWidget* LoaderWindow::MakeControl(const LoaderControl& layout) {
+  const QString text = FromUtf8(layout.text);
+  switch (layout.kind) {
+    case LoaderControlKind::kLabel: {
+      auto* label = new QLabel(text, this);
+      label->setTextFormat(Qt::PlainText);
+      return label;
+    }
+    case LoaderControlKind::kReport: {
+      auto* report = new QPlainTextEdit(text, this);
+      report->setReadOnly(true);
+      report->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+      return report;
+    }
+    case LoaderControlKind::kProgressBar: {
+      auto* bar = new QProgressBar(this);
+      bar->setRange(0, 100);
+      bar->setValue(0);
+      return bar;
+    }
+    case LoaderControlKind::kButton:
+      break;
+  }
+  auto* button = new QPushButton(text, this);
+  button->setAutoDefault(true);
+  return button;
+}
+
+void LoaderWindow::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+    panel_.LookAgain();
+  }
+  QDialog::changeEvent(event);
+}
+
+void LoaderWindow::reject() {
+  if (!panel_.Uploading()) {
+    QDialog::reject();
+  }
+}
+
+void LoaderWindow::SetText(std::string_view control, const std::string& text) {
+  QWidget* widget = Control(control);
+  if (auto* report = qobject_cast<QPlainTextEdit*>(widget)) {
+    report->setPlainText(QString::fromStdString(text));
+  } else if (auto* label = qobject_cast<QLabel*>(widget)) {
+    label->setText(QString::fromStdString(text));
+  }
+}
+
+void LoaderWindow::SetProgress(int percent) {
+  static_cast<QProgressBar*>(Control("Progress"))->setValue(percent);
+}
+
+void LoaderWindow::SetEnabled(std::string_view control, bool enabled) {
+  Control(control)->setEnabled(enabled);
+}
+
+void LoaderWindow::Post(std::function<void()> task) {
+  // Qt owns the call it makes of the task, and drops it with the window.
+  // NOLINTNEXTLINE(clang-analyzer-cplusplus.NewDeleteLeaks)
+  QMetaObject::invokeMethod(this, std::move(task), Qt::QueuedConnection);
+}
+
+}  // namespace brenvale::upload

@@ -1,0 +1,89 @@
+#include "system_ports.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+
+#include "port_listing.h"
+#include "port_reports.h"
+#include "upload_failure.h"
+
+namespace brenvale::upload {
+namespace {
+
+std::string SystemReason(int error) { return std::system_category().message(error); }
+
+std::string AccessDeniedReport(const std::string& path, int error) {
+  std::string report = "Impossibile usare la porta " + path + " (" + SystemReason(error) +
+                       "): accesso negato alla porta.";
+  if (const std::string group = OwningGroup(path); !group.empty()) {
+    report += '\n';
+    report += AccessDeniedAdvice(group, UserName());
+  }
+  return report;
+}
+
+}  // namespace
+
+const char* const kCom4 = "/dev/COM4";
+const char* const kPortPlaceholder = "PERCORSO";
+const char* const kUsageReference = " (vedi man brenvale-carica-sketch)";
+
+bool Com4Exists() { return ::access(kCom4, F_OK) == 0; }
+
+std::string NamedPortProblem(const std::string& name) {
+  struct stat info = {};
+  if (::stat(name.c_str(), &info) != 0) {
+    return " (" + SystemReason(errno) + "): la porta non esiste su questo computer.";
+  }
+  if (!S_ISCHR(info.st_mode)) {
+    return ": non è una porta seriale.";
+  }
+  return {};
+}
+
+std::vector<SerialPortInfo> SystemPorts() { return ListSerialPorts(); }
+
+std::vector<std::string> KnownHolders(const std::string& port) {
+  std::vector<std::string> holders = ProgramsUsing(port);
+  const std::string self = "(PID " + std::to_string(::getpid()) + ")";
+  std::erase_if(holders, [&self](const std::string& holder) { return holder.ends_with(self); });
+  return holders;
+}
+
+void CheckPortCanBeOpened(const std::string& port) {
+  if (const std::vector<std::string> holders = KnownHolders(port); !holders.empty()) {
+    throw UploadFailure(BusyPortReport(port, SystemReason(EBUSY), holders));
+  }
+  if (::access(port.c_str(), R_OK | W_OK) != 0 && (errno == EACCES || errno == EPERM)) {
+    throw UploadFailure(AccessDeniedReport(port, errno));
+  }
+}
+
+std::string Com4Advice(const BoardPort& board) {
+  if (board.usb && IsArduinoUno(*board.usb)) {
+    return "Brenvale usa COM4: scollega la scheda e ricollegala, e diventerà /dev/COM4 (lo fa la "
+           "regola udev del pacchetto brenvale).";
+  }
+  return "Brenvale usa COM4: perché questa scheda diventi /dev/COM4 serve una regola udev, che "
+         "la guida spiega in /usr/share/doc/brenvale/LEGGIMI, capitolo 4.";
+}
+
+const AvrdudePortWords& AvrdudeWordsForPorts() {
+  static const AvrdudePortWords words{.busy = {"Device or resource busy"},
+                                      .denied = {"Permission denied"},
+                                      .gone = {"No such file or directory"}};
+  return words;
+}
+
+std::string BusyReportFromAvrdude(const std::string& port) {
+  return BusyPortReport(port, SystemReason(EBUSY), KnownHolders(port));
+}
+
+std::string DeniedReportFromAvrdude(const std::string& port) {
+  return AccessDeniedReport(port, EACCES);
+}
+
+}  // namespace brenvale::upload

@@ -1,0 +1,100 @@
+#include "install_paths.h"
+
+#include "system_message.h"
+#include "upload_failure.h"
+#include "windows_api.h"
+
+namespace brenvale::upload {
+namespace {
+
+// The folder of this exe, without its last backslash: the unpacked zip, or
+// the installed folder. The sketch and avrdude are beside it.
+std::wstring OwnFolder() {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD size = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (size == 0) {
+      return {};
+    }
+    if (size < path.size()) {
+      path.resize(size);
+      return path.substr(0, path.rfind(L'\\'));
+    }
+    path.resize(path.size() * 2);
+  }
+}
+
+bool IsFile(const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+const char* const kReinstall = "estrai di nuovo lo zip di Brenvale, o installalo di nuovo";
+
+// Whether the ANSI code page, in which avrdude.exe takes its arguments and
+// spells the paths it opens, has every letter of the text.
+bool AnsiSpells(const std::wstring& text) {
+  if (GetACP() == CP_UTF8) {
+    return true;
+  }
+  BOOL lost = FALSE;
+  WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(), static_cast<int>(text.size()),
+                      nullptr, 0, nullptr, &lost);
+  return lost == FALSE;
+}
+
+// The folder as avrdude.exe can spell it: as it is, else its short (8.3)
+// name; empty where it has none.
+std::wstring AnsiSpelled(const std::wstring& folder) {
+  if (AnsiSpells(folder)) {
+    return folder;
+  }
+  std::wstring name(MAX_PATH, L'\0');
+  const DWORD size =
+      GetShortPathNameW(folder.c_str(), name.data(), static_cast<DWORD>(name.size()));
+  if (size == 0 || size >= name.size()) {
+    return {};
+  }
+  name.resize(size);
+  return AnsiSpells(name) ? name : std::wstring();
+}
+
+}  // namespace
+
+// avrdude.exe takes its arguments, and makes the paths it opens absolute, in
+// the ANSI code page, which may lack letters of the folder
+// (C:\Users\Nicolò\...): it runs in its own folder, under a name that the
+// code page spells, and every file it is given is named relative to it.
+LoaderFiles FindLoaderFiles() {
+  const std::wstring folder = OwnFolder();
+  const std::wstring hex = folder + L"\\dimmer.hex";
+  if (folder.empty() || !IsFile(hex)) {
+    throw UploadFailure("Impossibile trovare lo sketch da caricare (" + Utf8FromWide(hex) +
+                        "): " + kReinstall + ".");
+  }
+  if (!IsFile(folder + L"\\avrdude.exe") || !IsFile(folder + L"\\avrdude.conf")) {
+    throw UploadFailure(AvrdudeMissingReport());
+  }
+  const std::wstring spelled = AnsiSpelled(folder);
+  if (spelled.empty()) {
+    throw UploadFailure("Impossibile caricare lo sketch dalla cartella " + Utf8FromWide(folder) +
+                        ": avrdude.exe, il programma che scrive sulla scheda, non sa aprire i file "
+                        "di una cartella con lettere come quelle del suo nome. Sposta la cartella "
+                        "di Brenvale in una dal nome più semplice, per esempio C:\\Brenvale, e "
+                        "prova di nuovo.");
+  }
+  return {.avrdude = Utf8FromWide(folder + L"\\avrdude.exe"),
+          .workingDirectory = Utf8FromWide(spelled),
+          .configArgs = {"-C", "avrdude.conf"},
+          .sketchArg = "dimmer.hex",
+          .environment = {}};
+}
+
+std::string AvrdudeMissingReport() {
+  return "Impossibile caricare lo sketch: nella cartella " + Utf8FromWide(OwnFolder()) +
+         " manca avrdude.exe (o il suo avrdude.conf), il programma che scrive sulla scheda. "
+         "Per riaverlo " +
+         kReinstall + ", poi prova di nuovo.";
+}
+
+}  // namespace brenvale::upload

@@ -1,0 +1,301 @@
+#include "loader_window.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+#include <stdexcept>
+#include <vector>
+
+#include "newer_windows.h"
+#include "system_message.h"
+
+namespace brenvale::upload {
+namespace {
+
+constexpr DWORD kFrameStyle =
+    WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
+
+// Tells the window's thread that tasks are waiting.
+constexpr UINT kTasksPosted = WM_APP + 1;
+
+int Scale(int pixels, UINT dpi) { return MulDiv(pixels, static_cast<int>(dpi), 96); }
+
+[[noreturn]] void Refused(const char* what) {
+  throw std::runtime_error(std::string(what) +
+                           "\nMotivo indicato dal sistema: " + SystemMessage(GetLastError()));
+}
+
+const wchar_t* ClassOf(LoaderControlKind kind) {
+  switch (kind) {
+    case LoaderControlKind::kLabel:
+      return L"STATIC";
+    case LoaderControlKind::kReport:
+      return L"EDIT";
+    case LoaderControlKind::kProgressBar:
+      return PROGRESS_CLASSW;
+    case LoaderControlKind::kButton:
+      break;
+  }
+  return L"BUTTON";
+}
+
+DWORD StyleOf(const LoaderControl& layout) {
+  const DWORD style = WS_CHILD | WS_VISIBLE | (layout.tabIndex >= 0 ? WS_TABSTOP : 0);
+  switch (layout.kind) {
+    case LoaderControlKind::kLabel:
+      return style | SS_LEFT | SS_NOPREFIX;
+    case LoaderControlKind::kReport:
+      return style | WS_BORDER | WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL;
+    case LoaderControlKind::kProgressBar:
+      return style | PBS_SMOOTH;
+    case LoaderControlKind::kButton:
+      break;
+  }
+  return style | BS_PUSHBUTTON;
+}
+
+// An edit control breaks lines at CRLF only.
+std::wstring WithCrLf(const std::string& text) {
+  std::wstring wide;
+  for (const wchar_t c : WideFromUtf8(text)) {
+    if (c == L'\n') {
+      wide += L'\r';
+    }
+    wide += c;
+  }
+  return wide;
+}
+
+}  // namespace
+
+LoaderWindow::LoaderWindow(HINSTANCE instance, const LoaderOptions& options)
+    : panel_(*this, options) {
+  INITCOMMONCONTROLSEX common{sizeof common, ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES};
+  InitCommonControlsEx(&common);
+  WNDCLASSEXW windowClass{};
+  windowClass.cbSize = sizeof windowClass;
+  windowClass.lpfnWndProc = WindowProc;
+  windowClass.hInstance = instance;
+  windowClass.hIcon = LoadIconW(instance, L"BRENVALE");
+  windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  windowClass.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
+  windowClass.lpszClassName = kLoaderWindowClass;
+  if (RegisterClassExW(&windowClass) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
+    Refused("Impossibile registrare la classe della finestra.");
+  }
+  const std::wstring caption = WideFromUtf8(LoaderWindowLayout().caption);
+  hwnd_ = CreateWindowExW(0, kLoaderWindowClass, caption.c_str(), kFrameStyle, CW_USEDEFAULT,
+                          CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance,
+                          this);
+  if (hwnd_ == nullptr) {
+    Refused("Impossibile creare la finestra.");
+  }
+  dpi_ = DpiOfWindow(hwnd_);
+  CreateControls();
+  LayOut(dpi_);
+  FitWindow(dpi_);
+  panel_.Look();
+}
+
+LoaderWindow::~LoaderWindow() {
+  if (IsWindow(hwnd_) != 0) {
+    DestroyWindow(hwnd_);
+  }
+  DeleteObject(font_);
+}
+
+// Controls are made in focus order, which is the order Tab walks. A label
+// that names a control comes just before it, where Active Accessibility
+// looks for its name; the other labels come first.
+void LoaderWindow::CreateControls() {
+  std::vector<const LoaderControl*> order;
+  std::vector<const LoaderControl*> focusable;
+  for (const LoaderControl& layout : LoaderWindowLayout().controls) {
+    if (layout.tabIndex >= 0 || layout.kind == LoaderControlKind::kProgressBar) {
+      focusable.push_back(&layout);
+    } else if (layout.names.empty()) {
+      order.push_back(&layout);
+    }
+  }
+  // The bar takes no focus: it goes last.
+  std::stable_sort(focusable.begin(), focusable.end(),
+                   [](const LoaderControl* a, const LoaderControl* b) {
+                     return static_cast<unsigned>(a->tabIndex) < static_cast<unsigned>(b->tabIndex);
+                   });
+  for (const LoaderControl* layout : focusable) {
+    if (const LoaderControl* label = LoaderLabelOf(layout->name)) {
+      order.push_back(label);
+    }
+    order.push_back(layout);
+  }
+  const auto instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(hwnd_, GWLP_HINSTANCE));
+  for (const LoaderControl* layout : order) {
+    HWND control = CreateWindowExW(
+        layout->kind == LoaderControlKind::kReport ? WS_EX_CLIENTEDGE : 0, ClassOf(layout->kind),
+        WideFromUtf8(layout->text).c_str(), StyleOf(*layout), 0, 0, 0, 0, hwnd_,
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(LoaderControlId(layout->name))), instance,
+        nullptr);
+    if (control == nullptr) {
+      Refused("Impossibile creare i controlli della finestra.");
+    }
+    controls_[layout->name] = control;
+  }
+  SendMessageW(Control("Progress"), PBM_SETRANGE32, 0, 100);
+}
+
+// The controls at the window's DPI, in the system's message font at the
+// description's size.
+void LoaderWindow::LayOut(UINT dpi) {
+  HFONT font = CreateFontW(
+      -MulDiv(static_cast<int>(LoaderWindowLayout().fontPoints * 10), static_cast<int>(dpi), 720),
+      0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+      CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, L"Segoe UI");
+  for (const LoaderControl& layout : LoaderWindowLayout().controls) {
+    HWND control = Control(layout.name);
+    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    MoveWindow(control, Scale(layout.left, dpi), Scale(layout.top, dpi), Scale(layout.width, dpi),
+               Scale(layout.height, dpi), TRUE);
+  }
+  if (font_ != nullptr) {
+    DeleteObject(font_);
+  }
+  font_ = font;
+}
+
+// Sizes the frame so that the client area has the size of the description.
+void LoaderWindow::FitWindow(UINT dpi) {
+  const LoaderWindowDescription& window = LoaderWindowLayout();
+  RECT frame{0, 0, Scale(window.clientWidth, dpi), Scale(window.clientHeight, dpi)};
+  AdjustWindowRectForDpi(&frame, kFrameStyle, FALSE, 0, dpi);
+  SetWindowPos(hwnd_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void LoaderWindow::Show(int showCommand) {
+  ShowWindow(hwnd_, showCommand);
+  UpdateWindow(hwnd_);
+  SetFocus(Control("Upload"));
+}
+
+LRESULT CALLBACK LoaderWindow::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_NCCREATE) {
+    const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    ScaleFrameWithDpi(hwnd);
+  }
+  auto* self = reinterpret_cast<LoaderWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  if (self == nullptr || self->hwnd_ == nullptr) {
+    return DefWindowProcW(hwnd, message, wParam, lParam);
+  }
+  return self->HandleMessage(message, wParam, lParam);
+}
+
+LRESULT LoaderWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_COMMAND:
+      if (HIWORD(wParam) == BN_CLICKED) {
+        OnCommand(LOWORD(wParam));
+      }
+      return 0;
+    case WM_CTLCOLORSTATIC: {
+      // The labels and the read-only box on the window's own face.
+      auto* dc = reinterpret_cast<HDC>(wParam);
+      SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
+      SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+      return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+    }
+    case WM_ACTIVATE:
+      if (LOWORD(wParam) != WA_INACTIVE) {
+        panel_.LookAgain();
+      }
+      return DefWindowProcW(hwnd_, message, wParam, lParam);
+    case WM_DPICHANGED: {
+      dpi_ = HIWORD(wParam);
+      LayOut(dpi_);
+      const auto* suggested = reinterpret_cast<const RECT*>(lParam);
+      SetWindowPos(hwnd_, nullptr, suggested->left, suggested->top,
+                   suggested->right - suggested->left, suggested->bottom - suggested->top,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+      return 0;
+    }
+    case kTasksPosted:
+      RunPosted();
+      return 0;
+    case WM_DESTROY:
+      PostQuitMessage(0);
+      return 0;
+    default:
+      return DefWindowProcW(hwnd_, message, wParam, lParam);
+  }
+}
+
+void LoaderWindow::OnCommand(int id) {
+  if (id == LoaderControlId("Upload")) {
+    panel_.Upload();
+  } else if (id == LoaderControlId("Close") || (id == IDCANCEL && !panel_.Uploading())) {
+    DestroyWindow(hwnd_);
+  }
+}
+
+// Tab and the other dialog keys move the focus between the controls; Esc
+// closes the window (IDCANCEL). Enter presses the focused button.
+int LoaderWindow::RunMessageLoop() {
+  MSG message{};
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+    if (message.message == WM_KEYDOWN && message.wParam == VK_RETURN) {
+      HWND focused = GetFocus();
+      if (focused == Control("Upload") || focused == Control("Close")) {
+        SendMessageW(focused, BM_CLICK, 0, 0);
+        continue;
+      }
+    }
+    if (IsWindow(hwnd_) != 0 && IsDialogMessageW(hwnd_, &message) != 0) {
+      continue;
+    }
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+  return static_cast<int>(message.wParam);
+}
+
+void LoaderWindow::RunPosted() {
+  for (;;) {
+    std::function<void()> task;
+    {
+      const std::lock_guard<std::mutex> hold(postedLock_);
+      if (posted_.empty()) {
+        return;
+      }
+      task = std::move(posted_.front());
+      posted_.pop_front();
+    }
+    task();
+  }
+}
+
+void LoaderWindow::SetText(std::string_view control, const std::string& text) {
+  SetWindowTextW(Control(control), WithCrLf(text).c_str());
+}
+
+void LoaderWindow::SetProgress(int percent) {
+  SendMessageW(Control("Progress"), PBM_SETPOS, static_cast<WPARAM>(percent), 0);
+}
+
+void LoaderWindow::SetEnabled(std::string_view control, bool enabled) {
+  HWND window = Control(control);
+  // A disabled control keeps no focus: it moves on to the next, as in a dialog.
+  if (!enabled && GetFocus() == window) {
+    SetFocus(GetNextDlgTabItem(hwnd_, window, FALSE));
+  }
+  EnableWindow(window, enabled ? TRUE : FALSE);
+}
+
+void LoaderWindow::Post(std::function<void()> task) {
+  {
+    const std::lock_guard<std::mutex> hold(postedLock_);
+    posted_.push_back(std::move(task));
+  }
+  PostMessageW(hwnd_, kTasksPosted, 0, 0);
+}
+
+}  // namespace brenvale::upload

@@ -1,0 +1,236 @@
+// Works the loader's running window from another process through standard
+// Win32 messages, for the end-to-end tests:
+//   loader_driver wait-window SECONDS          the window is shown (exit 0) or not (1)
+//   loader_driver wait-gone SECONDS            the window is gone (0) or still shown (1)
+//   loader_driver click NAME                   clicks the button NAME
+//   loader_driver key KEY                      presses KEY (return, tab, escape) where the
+//                                              focus is
+//   loader_driver focused                      prints the name of the control with the focus
+//   loader_driver text NAME                    prints the control's text, line breaks as \n
+//   loader_driver wait-text NAME TEXT SECONDS  waits until the control's text holds TEXT, and
+//                                              prints it (0), or prints what it is (1)
+//   loader_driver progress                     prints the bar's position, 0 to 100
+//   loader_driver enabled NAME                 the control takes input (0) or not (1)
+//   loader_driver name NAME                    prints the name that Active Accessibility
+//                                              gives the control, as screen readers read it
+//   loader_driver screenshot FILE.bmp          the client area as a 24-bit BMP
+#include <fcntl.h>
+#include <io.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "loader_window.h"
+#include "system_message.h"
+// After windows.h, which they need.
+#include <commctrl.h>
+#include <oleacc.h>
+
+namespace {
+
+using namespace brenvale;
+using namespace brenvale::upload;
+using Clock = std::chrono::steady_clock;
+
+HWND Loader() {
+  HWND window = FindWindowW(kLoaderWindowClass, nullptr);
+  return window != nullptr && IsWindowVisible(window) ? window : nullptr;
+}
+
+bool WaitUntil(double seconds, const auto& done) {
+  const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+  do {
+    if (done()) {
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  } while (Clock::now() < deadline);
+  return false;
+}
+
+double Seconds(const std::string& text) { return std::strtod(text.c_str(), nullptr); }
+
+HWND ControlOf(HWND window, const std::string& name) {
+  return GetDlgItem(window, LoaderControlId(name));
+}
+
+// WM_GETTEXT, which reaches into the control of another process, where
+// GetWindowText would not.
+std::string TextOf(HWND control) {
+  DWORD_PTR length = 0;
+  SendMessageTimeoutW(control, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000, &length);
+  std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+  DWORD_PTR got = 0;
+  SendMessageTimeoutW(control, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()),
+                      SMTO_ABORTIFHUNG, 5000, &got);
+  text.resize(static_cast<std::size_t>(got));
+  std::string shown;
+  for (const char c : Utf8FromWide(text)) {
+    if (c == '\n') {
+      shown += "\\n";
+    } else if (c != '\r') {
+      shown += c;
+    }
+  }
+  return shown;
+}
+
+HWND FocusedIn(HWND window) {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  return GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info) != 0 ? info.hwndFocus
+                                                                                 : nullptr;
+}
+
+// As the keyboard gives it: posted to the focused control, through the
+// loader's message loop.
+int Press(HWND window, WPARAM key) {
+  HWND focused = FocusedIn(window);
+  if (focused == nullptr) {
+    return 1;
+  }
+  PostMessageW(focused, WM_KEYDOWN, key, 1);
+  PostMessageW(focused, WM_KEYUP, key, 0xC0000001);
+  DWORD_PTR result = 0;  // returns once the loader has taken both
+  return SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &result) != 0 ? 0 : 1;
+}
+
+std::string Focused(HWND window) {
+  HWND focused = FocusedIn(window);
+  for (const LoaderControl& layout : LoaderWindowLayout().controls) {
+    if (focused != nullptr && ControlOf(window, std::string(layout.name)) == focused) {
+      return std::string(layout.name);
+    }
+  }
+  return "";
+}
+
+std::string AccessibleName(HWND control) {
+  CoInitialize(nullptr);
+  std::string read;
+  IAccessible* accessible = nullptr;
+  // __uuidof: the import library's IID_IAccessible resolves to a thunk.
+  if (SUCCEEDED(AccessibleObjectFromWindow(control, static_cast<DWORD>(OBJID_CLIENT),
+                                           __uuidof(IAccessible),
+                                           reinterpret_cast<void**>(&accessible)))) {
+    VARIANT self{};
+    self.vt = VT_I4;
+    self.lVal = CHILDID_SELF;
+    BSTR name = nullptr;
+    if (SUCCEEDED(accessible->get_accName(self, &name)) && name != nullptr) {
+      read = Utf8FromWide(name);
+      SysFreeString(name);
+    }
+    accessible->Release();
+  }
+  CoUninitialize();
+  return read;
+}
+
+bool Screenshot(HWND window, const char* file) {
+  RECT client{};
+  GetClientRect(window, &client);
+  const int width = client.right;
+  const int height = client.bottom;
+  HDC screen = GetDC(window);
+  HDC memory = CreateCompatibleDC(screen);
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = height;  // bottom-up, as BMP files are
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 24;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* pixels = nullptr;
+  HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &pixels, nullptr, 0);
+  const HGDIOBJ old = SelectObject(memory, bitmap);
+  const bool copied = BitBlt(memory, 0, 0, width, height, screen, 0, 0, SRCCOPY) != 0;
+  SelectObject(memory, old);
+  const DWORD rowBytes = (static_cast<DWORD>(width) * 3 + 3) & ~3U;
+  const DWORD imageBytes = rowBytes * static_cast<DWORD>(height);
+  BITMAPFILEHEADER header{};
+  header.bfType = 0x4D42;  // "BM"
+  header.bfOffBits = sizeof header + sizeof info.bmiHeader;
+  header.bfSize = header.bfOffBits + imageBytes;
+  info.bmiHeader.biSizeImage = imageBytes;
+  std::ofstream out(file, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(&header), sizeof header);
+  out.write(reinterpret_cast<const char*>(&info.bmiHeader), sizeof info.bmiHeader);
+  out.write(static_cast<const char*>(pixels), imageBytes);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(window, screen);
+  return copied && out.good();
+}
+
+int Run(const std::vector<std::string>& args) {
+  if (args.empty()) {
+    return 2;
+  }
+  const std::string& verb = args[0];
+  if (verb == "wait-window" && args.size() == 2) {
+    return WaitUntil(Seconds(args[1]), [] { return Loader() != nullptr; }) ? 0 : 1;
+  }
+  if (verb == "wait-gone" && args.size() == 2) {
+    return WaitUntil(Seconds(args[1]), [] { return Loader() == nullptr; }) ? 0 : 1;
+  }
+  HWND window = Loader();
+  if (window == nullptr) {
+    std::fputs("no loader window\n", stderr);
+    return 1;
+  }
+  if (verb == "click" && args.size() == 2) {
+    return PostMessageW(ControlOf(window, args[1]), BM_CLICK, 0, 0) != 0 ? 0 : 1;
+  }
+  if (verb == "key" && args.size() == 2) {
+    return Press(window, args[1] == "return" ? VK_RETURN : args[1] == "tab" ? VK_TAB : VK_ESCAPE);
+  }
+  if (verb == "focused") {
+    std::printf("%s\n", Focused(window).c_str());
+    return 0;
+  }
+  if (verb == "text" && args.size() == 2) {
+    std::printf("%s\n", TextOf(ControlOf(window, args[1])).c_str());
+    return 0;
+  }
+  if (verb == "wait-text" && args.size() == 4) {
+    HWND control = ControlOf(window, args[1]);
+    const bool found = WaitUntil(
+        Seconds(args[3]), [&] { return TextOf(control).find(args[2]) != std::string::npos; });
+    std::printf("%s\n", TextOf(control).c_str());
+    return found ? 0 : 1;
+  }
+  if (verb == "progress") {
+    std::printf("%d\n",
+                static_cast<int>(SendMessageW(ControlOf(window, "Progress"), PBM_GETPOS, 0, 0)));
+    return 0;
+  }
+  if (verb == "enabled" && args.size() == 2) {
+    return IsWindowEnabled(ControlOf(window, args[1])) != 0 ? 0 : 1;
+  }
+  if (verb == "name" && args.size() == 2) {
+    std::printf("%s\n", AccessibleName(ControlOf(window, args[1])).c_str());
+    return 0;
+  }
+  if (verb == "screenshot" && args.size() == 2) {
+    return Screenshot(window, args[1].c_str()) ? 0 : 1;
+  }
+  return 2;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t* argv[]) {
+  _setmode(_fileno(stdout), _O_BINARY);  // lines end in \n alone
+  std::vector<std::string> args;
+  args.reserve(static_cast<std::size_t>(argc));
+  for (int i = 1; i < argc; ++i) {
+    args.push_back(Utf8FromWide(argv[i]));
+  }
+  return Run(args);
+}
