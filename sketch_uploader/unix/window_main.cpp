@@ -6,14 +6,13 @@
 #include <clocale>
 
 #include "loader_window.h"
+#include "qt_application.h"
 
 int main(int argc, char* argv[]) {
-  QApplication app(argc, argv);
+  const auto app = brenvale::StartApplication(argc, argv);
   // Qt has set the user's locale, for the system's reasons in their
   // language; numbers stay as the loader writes them.
   std::setlocale(LC_NUMERIC, "C");
-  QApplication::setApplicationName(QStringLiteral("Brenvale"));
-  QApplication::setStyle(QStringLiteral("Fusion"));
   QApplication::setWindowIcon(QIcon(QPixmap(QStringLiteral(":/brenvale.png"), "PNG")));
 
   brenvale::upload::LoaderWindow window;
