@@ -159,7 +159,7 @@ VIAddVersionKey /LANG=${LANG_ITALIAN} "LegalCopyright" "${COPYRIGHT}"
     !insertmacro MUI_HEADER_TEXT "Brenvale è aperto" "Chiudi Brenvale per continuare."
     nsDialogs::Create 1018
     Pop $1
-    ${NSD_CreateLabel} 0 0 100% 60u "Brenvale, o la sua finestra Carica lo sketch su Arduino, è in esecuzione e i suoi file non possono essere sostituiti né rimossi finché resta aperto.$\r$\n$\r$\nChiudi la finestra di Brenvale (pulsante Esci) e quella del caricamento dello sketch (pulsante Chiudi), poi scegli Riprova. Scegli Annulla per lasciare tutto come è ora."
+    ${NSD_CreateLabel} 0 0 100% 60u "Brenvale, o la sua finestra 'Carica lo sketch su Arduino', è aperto: finché resta aperto, i suoi file non possono essere sostituiti né rimossi.$\r$\n$\r$\nChiudi Brenvale (pulsante Esci) e la finestra del caricamento (pulsante Chiudi), poi scegli Riprova. Scegli Annulla per lasciare tutto come è ora."
     Pop $1
     GetDlgItem $1 $HWNDPARENT 1
     SendMessage $1 ${WM_SETTEXT} 0 "STR:Riprova"
