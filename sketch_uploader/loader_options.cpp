@@ -7,16 +7,17 @@
 namespace brenvale::upload {
 namespace {
 
+// An option that takes a number, its range, and the field that keeps it.
 struct NumberOption {
   const char* name;
   unsigned low;
   unsigned high;
-  unsigned LoaderOptions::*value;
+  unsigned& (*field)(LoaderOptions& options);
 };
 
 constexpr NumberOption kNumbers[] = {
-    {"--baud", 300, 2000000, &LoaderOptions::baud},
-    {"--tentativi", 1, 10, &LoaderOptions::attempts},
+    {"--baud", 300, 2000000, [](LoaderOptions& options) -> unsigned& { return options.baud; }},
+    {"--tentativi", 1, 10, [](LoaderOptions& options) -> unsigned& { return options.attempts; }},
 };
 
 bool ParseNumber(const std::string& text, const NumberOption& option, unsigned& value) {
@@ -61,7 +62,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     const std::string& value = args[++i];
     if (number == nullptr) {
       line.options.port = value;
-    } else if (!ParseNumber(value, *number, line.options.*number->value)) {
+    } else if (!ParseNumber(value, *number, number->field(line.options))) {
       std::string mistake = "valore non valido per " + arg;
       mistake += ": " + value + " (serve un numero da " + std::to_string(number->low);
       mistake += " a " + std::to_string(number->high) + ")";
