@@ -21,6 +21,18 @@ struct StartupMessage {
 // (reinstalling). The program gives the reason under its own words instead.
 std::vector<StartupMessage> startupMessages;
 
+// Why the platform failed, in its own first words: the platform plugin's
+// messages come under qt.qpa, and others (a locale that is not UTF-8, say)
+// may come before them.
+const StartupMessage* PlatformReason() {
+  for (const StartupMessage& message : startupMessages) {
+    if (message.category.startsWith(QStringLiteral("qt.qpa"))) {
+      return &message;
+    }
+  }
+  return startupMessages.empty() ? nullptr : &startupMessages.front();
+}
+
 void HoldStartupMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
   if (type != QtFatalMsg) {
     startupMessages.push_back({type, QString::fromUtf8(context.category), text});
@@ -30,9 +42,9 @@ void HoldStartupMessage(QtMsgType type, const QMessageLogContext& context, const
       "Brenvale ha bisogno di una sessione grafica: avvialo dal desktop, non da una "
       "console di testo o da una connessione remota senza display.\n",
       stderr);
-  if (!startupMessages.empty()) {
+  if (const StartupMessage* reason = PlatformReason()) {
     std::fprintf(stderr, "Motivo indicato dal sistema: %s\n",
-                 startupMessages.front().text.trimmed().toLocal8Bit().constData());
+                 reason->text.trimmed().toLocal8Bit().constData());
   }
   std::_Exit(1);  // Qt is half set up: nothing of it is undone
 }
