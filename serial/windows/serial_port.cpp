@@ -278,10 +278,11 @@ std::string Win32SerialPort::HowToMakeCom4(const SerialPortInfo* board) const {
          entry + ": per esempio \"Arduino Uno (" + port + ")\", \"Dispositivo seriale USB (" +
          port + ")\" (un Uno con il driver di Windows), \"USB-SERIAL CH340 (" + port +
          ")\" o \"Porta seriale USB (" + port +
-         ")\" (FTDI). Scegli Proprietà, la scheda \"Impostazioni della porta\", \"Avanzate...\", e "
-         "in \"Numero porta COM\" scegli COM4; conferma con OK in tutte e due le finestre, poi "
-         "scollega l'Arduino e ricollegalo. Se l'elenco mostra \"COM4 (in uso)\" e nessun "
-         "dispositivo collegato usa COM4, sceglila lo stesso e rispondi Sì all'avviso di Windows";
+         ")\" (FTDI). Scegli Proprietà, in alto \"Impostazioni della porta\", poi "
+         "\"Avanzate...\", e in \"Numero porta COM\" scegli COM4; conferma con OK in tutte e due "
+         "le finestre, poi scollega l'Arduino e ricollegalo. Se l'elenco mostra \"COM4 (in uso)\" "
+         "e nessun dispositivo collegato usa COM4, sceglila lo stesso e rispondi Sì all'avviso di "
+         "Windows";
 }
 
 SerialError Win32SerialPort::Failure(Kind kind, DWORD error) const {

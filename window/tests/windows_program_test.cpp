@@ -239,7 +239,7 @@ TEST_F(WindowsProgramTest, WithoutCom4TheReportNamesThePortsThereAreAndOpensDevi
   // The steps as the screens name them.
   for (const char* step :
        {"per farla diventare COM4 apri Gestione dispositivi", "espandi \"Porte (COM e LPT)\"",
-        "Proprietà", "\"Impostazioni della porta\", \"Avanzate...\"",
+        "Proprietà", "in alto \"Impostazioni della porta\", poi \"Avanzate...\"",
         "in \"Numero porta COM\" scegli COM4", "\"COM4 (in uso)\""}) {
     EXPECT_NE(box.find(step), std::string::npos) << step << "\n" << box;
   }
