@@ -183,6 +183,9 @@ TEST(WindowsLoaderTest, WithoutABoardItSaysSo) {
   Shell("(wineserver --kill && wineserver --wait) >/dev/null 2>&1");
   MapWinePort(4, "");
   Shell("wineserver --persistent >/dev/null 2>&1 &");
+  // Wine's own services start with the first program and would inherit the
+  // pipe that the captured run reads to its end (Wine 10 keeps it open).
+  Shell("wineboot >/dev/null 2>&1");
   ExpectReport(Wine({(kBuild / "brenvale-carica-sketch.exe").string()}), 1,
                {"Nessuna scheda Arduino trovata: COM4 non esiste e nessuna porta seriale sembra "
                 "una scheda Arduino."});
