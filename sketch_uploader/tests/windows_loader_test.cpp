@@ -127,7 +127,7 @@ const std::vector<std::string> kZipLoader{"brenvale-carica-sketch.exe", "avrdude
 TEST(WindowsLoaderTest, TheCommandWithNoArgumentsFlashesTheBlankBoardOnCom4) {
   EmulatorProcess board({}, {"--vuota"});
   ASSERT_NE(board.WaitFor("Nessuno sketch nella flash", 5s), "");
-  MapWinePort(4, board.PortPath());
+  MapWinePortAndRestart(4, board.PortPath());
   const UnpackedFolder unpacked(kZipLoader);
 
   ExpectReport(Wine({unpacked.Exe("brenvale-carica-sketch.exe")}), 0,
@@ -144,7 +144,7 @@ TEST(WindowsLoaderTest, TheCommandWithNoArgumentsFlashesTheBlankBoardOnCom4) {
 TEST(WindowsLoaderTest, TheWindowNamesBrenvaleOnCom4AndThenCaricaFlashesTheBoard) {
   EmulatorProcess board({}, {"--vuota"});
   ASSERT_NE(board.WaitFor("Nessuno sketch nella flash", 5s), "");
-  MapWinePort(4, board.PortPath());
+  MapWinePortAndRestart(4, board.PortPath());
   auto brenvale = std::make_unique<Brenvale>();
 
   ChildProcess loader({"wine", (kBuild / "brenvale-carica-sketch-finestra.exe").string()});
@@ -178,14 +178,7 @@ TEST(WindowsLoaderTest, TheWindowNamesBrenvaleOnCom4AndThenCaricaFlashesTheBoard
 }
 
 TEST(WindowsLoaderTest, WithoutABoardItSaysSo) {
-  // Wine keeps a port it has once seen for as long as its server runs.
-  MapWinePort(4, "");
-  Shell("(wineserver --kill && wineserver --wait) >/dev/null 2>&1");
-  MapWinePort(4, "");
-  Shell("wineserver --persistent >/dev/null 2>&1 &");
-  // Wine's own services start with the first program and would inherit the
-  // pipe that the captured run reads to its end (Wine 10 keeps it open).
-  Shell("wineboot >/dev/null 2>&1");
+  MapWinePortAndRestart(4, "");
   ExpectReport(Wine({(kBuild / "brenvale-carica-sketch.exe").string()}), 1,
                {"Nessuna scheda Arduino trovata: COM4 non esiste e nessuna porta seriale sembra "
                 "una scheda Arduino."});
@@ -193,7 +186,7 @@ TEST(WindowsLoaderTest, WithoutABoardItSaysSo) {
 
 TEST(WindowsLoaderTest, APortThatBrenvaleHoldsNamesIt) {
   const PseudoTerminal line;
-  MapWinePort(4, line.SlavePath());
+  MapWinePortAndRestart(4, line.SlavePath());
   Brenvale brenvale;
   ExpectReport(Wine({(kBuild / "brenvale-carica-sketch.exe").string()}), 1,
                {"Impossibile usare la porta COM4: la porta è già in uso da un altro programma.",
@@ -204,7 +197,7 @@ TEST(WindowsLoaderTest, APortThatBrenvaleHoldsNamesIt) {
 // avrdude's own attempts there would take some 33 s.
 TEST(WindowsLoaderTest, ABoardThatNeverAnswersFailsWithinTheBound) {
   const PseudoTerminal line;
-  MapWinePort(4, line.SlavePath());
+  MapWinePortAndRestart(4, line.SlavePath());
   const WineRun run = Wine({(kBuild / "brenvale-carica-sketch.exe").string()});
   ExpectReport(
       run, 1,
