@@ -147,8 +147,9 @@ Status Run(const std::vector<std::wstring>& arguments, PortNumberSteps& steps, P
   if (old != 0 && old != kCom4) {
     try {
       steps.Release(old);
-    } catch (const SetupFailure&) {
-      // The old number only stays reserved, as for a board unplugged.
+    } catch (const SetupFailure&) {  // NOLINT(bugprone-empty-catch)
+      // Nothing to undo or to tell: the old number only stays reserved, as
+      // for a board unplugged.
     }
   }
   if (!steps.Restart(ports.set(), board->data, kCom4)) {

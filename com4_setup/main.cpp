@@ -21,7 +21,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &count);
   const std::vector<std::wstring> arguments(argv != nullptr ? argv + 1 : nullptr,
                                             argv != nullptr ? argv + count : nullptr);
-  LocalFree(argv);
+  LocalFree(static_cast<HLOCAL>(argv));
   MessageBoxPrompts prompts;
   try {
     SystemPortNumberSteps steps;

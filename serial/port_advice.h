@@ -18,8 +18,11 @@ struct UsbId {
 struct SerialPortInfo {
   std::string name;  // as the user knows it: "/dev/ttyACM0", "COM3"
   std::optional<UsbId> usb;
-  bool known = true;        // false where the system does not say what the port is
-  std::string device = {};  // the system's id of its device (Windows: the instance id); "" if none
+  bool known = true;  // false where the system does not say what the port is
+  // The system's id of its device (Windows: the instance id); "" if none.
+  // Its initializer lets a brace list leave it out without the compilers'
+  // missing-field warning.
+  std::string device = {};  // NOLINT(readability-redundant-member-init)
 };
 
 // "Arduino Uno", "Arduino", "compatibile Arduino (CH340)" and the like for

@@ -124,6 +124,16 @@ void StartAgain() {
   }
 }
 
+// The ports there are; where the listing fails, none: no board then, and the
+// button for Device Manager.
+std::vector<SerialPortInfo> PortsOrNone() {
+  try {
+    return ListSerialPorts();
+  } catch (...) {
+    return {};
+  }
+}
+
 HRESULT CALLBACK Events(HWND dialog, UINT event, WPARAM wParam, LPARAM, LONG_PTR standsAlone) {
   if (event == TDN_CREATED && standsAlone != 0) {
     SetForegroundWindow(dialog);  // the program's only window
@@ -145,12 +155,7 @@ bool ReportMissingCom4(const std::wstring& text, HWND owner) {
   if (show == nullptr) {
     return false;
   }
-  std::vector<SerialPortInfo> ports;
-  try {
-    ports = ListSerialPorts();
-  } catch (...) {
-    // no board then, and the button for Device Manager
-  }
+  const std::vector<SerialPortInfo> ports = PortsOrNone();
   const SerialPortInfo* board = FirstBoard(ports);
   const std::wstring helper = ProgramFolder() + com4_setup::kHelperExe;
   const bool canSetCom4 = board != nullptr && !board->device.empty() &&
