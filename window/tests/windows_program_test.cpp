@@ -60,16 +60,12 @@ class WindowsProgramTest : public ::testing::Test {
   }
 
   // A new Wine server that has never known COM4, with the board on COM3 or
-  // on no port at all: Wine keeps a port it has once seen for as long as its
-  // server runs.
+  // on no port at all.
   void StartWithoutCom4(bool boardOnCom3) {
-    MapCom4("");
-    Shell("wineserver --kill && wineserver --wait");
-    MapCom4("");
     if (boardOnCom3) {
       MapPort(3, board.SlavePath());
     }
-    Shell("wineserver --persistent >/dev/null 2>&1 &");
+    testing::MapWinePortAndRestart(4, "");
   }
 
   static testing::ChildProcess Start() {
