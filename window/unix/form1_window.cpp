@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QTimer>
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 #include "graphical_button.h"
@@ -164,7 +165,10 @@ QWidget* Form1Window::MakeControl(const ControlLayout& layout) {
       text1_ = new QLineEdit(caption, this);
       text1_->setAlignment(layout.rightAligned ? Qt::AlignRight | Qt::AlignVCenter
                                                : Qt::AlignLeft | Qt::AlignVCenter);
-      text1_->setMaxLength(layout.maxLength);
+      // Without a limit of its own, the box keeps the whole of any paste
+      // (Qt's own limit would cut it to another number).
+      text1_->setMaxLength(layout.maxLength > 0 ? layout.maxLength
+                                                : std::numeric_limits<int>::max());
       return text1_;
     }
     case ControlKind::kCommandButton: {

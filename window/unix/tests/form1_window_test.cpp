@@ -4,6 +4,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QClipboard>
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,6 +14,7 @@
 #include <QStyleOptionButton>
 #include <QTest>
 #include <QTimer>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -121,7 +123,7 @@ TEST_F(Form1WindowTest, RealisesTheDescriptionInPixelsTextsColoursAndFonts) {
   }
   EXPECT_EQ(Text1()->text(), "");
   EXPECT_TRUE(Text1()->alignment() & Qt::AlignRight);
-  EXPECT_EQ(Text1()->maxLength(), kDutyTextMaxLength);
+  EXPECT_EQ(Text1()->maxLength(), std::numeric_limits<int>::max());  // not Qt's 32,767
   EXPECT_EQ(Text1()->validator(), nullptr);
   EXPECT_EQ(Text1()->inputMask(), "");
 }
@@ -160,6 +162,21 @@ TEST_F(Form1WindowTest, EveryTextShowsWholeInItsBox) {
       EXPECT_LE(mark + metrics.horizontalAdvance(text), control->width());
     }
   }
+}
+
+// "0" * 99999 + "1" is the number 1, too long for the commands to count. The
+// box keeps the whole paste, which is refused whole: cut to Qt's limit it was
+// 32,766 zeros, another number, and 0 went to the board.
+TEST_F(Form1WindowTest, ALongPasteStaysWholeAndIsRefused) {
+  StartWindow();
+  QApplication::clipboard()->setText(QString(99999, u'0') + u'1');
+  Text1()->setFocus();
+  QTest::keyClick(Text1(), Qt::Key_V, Qt::ControlModifier);
+  ASSERT_EQ(Text1()->text().size(), 100000);
+  const auto shown = ClickAndAnswer("Command1");
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].text, Q(kBadTextMessage));
+  EXPECT_EQ(board.ReadUntilQuiet(std::chrono::milliseconds(100)), "");
 }
 
 TEST_F(Form1WindowTest, FocusStartsOnCommand1AndTabSkipsTheLabels) {
