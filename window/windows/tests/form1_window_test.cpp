@@ -451,11 +451,13 @@ TEST_F(Win32Form1Test, EachRejectedEntryShowsItsOneMessageBox) {
   EXPECT_EQ(line, std::vector<std::string>{"open COM4 9600"});
 }
 
-// "0" * 99999 + "1" is the number 1, too long for the commands to count. The
-// box keeps the whole paste, which is refused whole: cut to the box's default
-// limit it was 32,766 zeros, another number, and 0 went to the board.
+// "0" * 32767 + "1" is the number 1, one character longer than the box's
+// default limit, and too long for the commands to count. The box keeps the
+// whole paste, which is refused whole: cut to the limit it was zeros, another
+// number, and 0 went to the board. (Wine's EDIT control takes some 10 s over
+// a paste of 100,000 characters, under 2 s over this one.)
 TEST_F(Win32Form1Test, ALongPasteStaysWholeAndIsRefused) {
-  std::wstring pasted(99999, L'0');
+  std::wstring pasted(32767, L'0');
   pasted += L'1';
   ASSERT_TRUE(OpenClipboard(form1->Handle()));
   EmptyClipboard();
@@ -469,7 +471,7 @@ TEST_F(Win32Form1Test, ALongPasteStaysWholeAndIsRefused) {
 
   SetFocus(Control("Text1"));
   SendMessageW(Control("Text1"), WM_PASTE, 0, 0);
-  ASSERT_EQ(GetWindowTextLengthW(Control("Text1")), 100000);
+  ASSERT_EQ(GetWindowTextLengthW(Control("Text1")), 32768);
   const auto shown = Click("Command1");
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].text, Wide(kBadTextMessage));
