@@ -130,8 +130,9 @@ TEST_F(Form1WindowTest, RealisesTheDescriptionInPixelsTextsColoursAndFonts) {
 
 // Whatever face fontconfig gives, each text shows whole in its box at the
 // form's sizes: what it needs, measured in the face the control draws with,
-// against the box. Run again with a fontconfig that offers DejaVu alone
-// (BRENVALE_TEST_FACE names the face that run must get).
+// against the box. Run again with a fontconfig that offers one face alone,
+// DejaVu Sans or one of the URW faces (BRENVALE_TEST_FACE names the face that
+// run must get).
 TEST_F(Form1WindowTest, EveryTextShowsWholeInItsBox) {
   StartWindow();
   for (const ControlLayout& layout : Form1Description().controls) {
@@ -146,6 +147,10 @@ TEST_F(Form1WindowTest, EveryTextShowsWholeInItsBox) {
     }
     const QFontMetrics metrics = control->fontMetrics();
     const QString text = Q(layout.caption);
+    // Not squeezed out of its shape: a line too tall takes a smaller size,
+    // and a text too wide is drawn narrower by a quarter at most.
+    const int stretch = control->font().stretch();
+    EXPECT_TRUE(stretch == QFont::AnyStretch || stretch >= 76) << stretch;
     if (layout.kind == ControlKind::kLabel) {
       EXPECT_LE(metrics.horizontalAdvance(text), control->contentsRect().width());
       EXPECT_LE(metrics.height(), control->contentsRect().height());
