@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "board_pauses.h"
 #include "message_box_watcher.h"
 #include "messages.h"
 #include "pseudo_terminal.h"
@@ -310,8 +311,8 @@ TEST_F(Form1WindowTest, EnterHeldOnAButtonSendsEachEntryApartAndClosingDeliversE
   constexpr int kRepeats = 30;
   std::vector<testing::Burst> entries;
   std::thread reader([&] {  // fewer bytes come than asked for: all within the wait
-    entries = board.ReadBursts(std::size_t{3} * kRepeats, std::chrono::seconds(2),
-                               std::chrono::milliseconds(20));
+    entries =
+        board.ReadBursts(std::size_t{3} * kRepeats, std::chrono::seconds(2), testing::kSketchPause);
   });
   for (int repeat = 0; repeat < kRepeats; ++repeat) {
     Text1()->setText(repeat < kRepeats / 2 ? "7" : "42");
@@ -329,7 +330,8 @@ TEST_F(Form1WindowTest, EnterHeldOnAButtonSendsEachEntryApartAndClosingDeliversE
       changes.push_back(entries[i].bytes);
     }
     if (i > 0) {
-      EXPECT_GE(entries[i].first - entries[i - 1].last, std::chrono::milliseconds(40));
+      EXPECT_GE(entries[i].first - entries[i - 1].last,
+                testing::kPauseTheBoardNeeds - testing::kDeliveryJitter);
     }
   }
   EXPECT_EQ(changes, (std::vector<std::string>{"7", "42"}));
