@@ -32,9 +32,7 @@ class JitteringDriver final : public SystemSerialPort {
  protected:
   std::string DeviceName(int /*port*/) const override { return "model"; }
   void Acquire(const LineSettings& /*settings*/) override { open_ = true; }
-  std::size_t HandOver(std::string_view bytes) override {
-    return takesCommand_ ? bytes.size() : 0;
-  }
+  std::size_t HandOver(std::string_view bytes) override { return takesCommand_ ? bytes.size() : 0; }
   // Every other 25 ms, so that looks 10 ms apart see it fall again and again.
   std::size_t InDriver() override {
     const auto phase = (Clock::now() - start_) / 25ms;

@@ -208,8 +208,7 @@ int main(int argc, char* argv[]) {
     const double seconds = std::strtod(click && argc > 3 ? argv[3] : argument, nullptr);
     DWORD_PTR result = 0;
     return SendMessageTimeoutW(click ? Control(argument) : Form1(), click ? BM_CLICK : WM_NULL, 0,
-                               0, SMTO_ABORTIFHUNG, static_cast<UINT>(seconds * 1000),
-                               &result) != 0
+                               0, SMTO_ABORTIFHUNG, static_cast<UINT>(seconds * 1000), &result) != 0
                ? 0
                : 1;
   }
