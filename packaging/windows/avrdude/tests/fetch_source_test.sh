@@ -6,7 +6,7 @@
 # sees them as the system's sources through APT_CONFIG; /etc/apt is
 # neither used nor touched. fetch-source takes only the release's own suite
 # signed by the entry's keyring, refetches a cached tarball that no longer
-# matches, needs no archive while the cache holds what the index names, and
+# matches, fetches no index while the cache holds what it names, and
 # otherwise fails with the reason. Then scripts/setup package leaves
 # /etc/apt as it was too.
 #   fetch_source_test.sh FETCH_SOURCE SETUP
@@ -115,9 +115,12 @@ expect "takes the release's own suite, not a higher version elsewhere" 0 \
 check "its sources list has the one entry" \
   test "$(cat "$work/cache/apt/sources.list")" = "deb-src [signed-by=$work/archive.gpg] file:$signed/ $codename main"
 tarball=$work/cache/avrdude_8.0+dfsg.orig.tar.xz
-mv "$signed" "$signed.away"
-expect "needs no archive while the cache holds what the index names" 0 "TARBALL=$tarball"
-mv "$signed.away" "$signed"
+# An index fetched now would be refused: the cache is enough.
+release=$signed/dists/$codename/InRelease
+cp "$release" "$work/InRelease.kept"
+gpg -q --batch --yes --local-user other@example.invalid --clearsign -o "$release" "${release%In*}Release"
+expect "fetches no index while the cache holds what it names" 0 "TARBALL=$tarball"
+mv "$work/InRelease.kept" "$release"
 printf 'changed\n' >>"$tarball"
 expect "fetches again a cached tarball that was changed" 0 "TARBALL=$tarball"
 check "the changed tarball is replaced" \
