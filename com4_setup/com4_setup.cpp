@@ -12,7 +12,7 @@ namespace {
 
 constexpr unsigned kCom4 = 4;
 const std::wstring kCom4Name = L"COM4";
-const std::wstring kNotDone = L"Impostazione di COM4 non eseguita: ";
+const std::wstring kNotDone = L"COM4 non è stata assegnata alla scheda: ";
 
 std::wstring Quoted(const std::wstring& name) { return L"\"" + name + L"\""; }
 
@@ -136,7 +136,7 @@ std::wstring OtherNumberSteps(const PortHolder& holder) {
 Status MayTakeCom4(const PortDevice& board, PortNumberSteps& steps, Prompts& prompts,
                    bool& reserved) {
   if (const std::optional<PortHolder> holder = PresentHolderOf(kCom4Name, board.id)) {
-    prompts.Refused(kNotDone + L"COM4 è già usata dal dispositivo " + Quoted(holder->name) +
+    prompts.Refused(kNotDone + L"è già usata dal dispositivo " + Quoted(holder->name) +
                     L", collegato a questo computer. Dagli un altro numero, o scollegalo, e "
                     L"prova di nuovo.\n\n" +
                     OtherNumberSteps(*holder));
@@ -223,7 +223,8 @@ Status SetUpCom4(const std::vector<std::wstring>& arguments, PortNumberSteps& st
   try {
     return Run(arguments, steps, prompts);
   } catch (const SetupFailure& failure) {
-    prompts.Refused(L"Impostazione di COM4 non riuscita: " + WideFromUtf8(failure.what()) + L".");
+    prompts.Refused(L"Non è stato possibile assegnare COM4 alla scheda: " +
+                    WideFromUtf8(failure.what()) + L".");
     return kRefused;
   }
 }

@@ -83,7 +83,7 @@ std::wstring LimitDllSearch(const std::wstring& folder) {
     return {};
   }
   std::wstring text =
-      L"Impostazione di COM4 non eseguita: su questo Windows il programma, che funziona come "
+      L"COM4 non è stata assegnata alla scheda: su questo Windows il programma, che funziona come "
       L"amministratore, caricherebbe anche le librerie (DLL) della sua cartella, " +
       folder +
       L", che non solo un amministratore può modificare.\n\nPer farlo in sicurezza installa "

@@ -129,7 +129,7 @@ TEST_F(Com4SetupTest, RefusesWithItsReasonAndChangesNothing) {
     prompts.refused.clear();
     EXPECT_EQ(Run(c.arguments), kRefused);
     ASSERT_EQ(prompts.refused.size(), 1u);
-    EXPECT_EQ(prompts.refused[0].rfind(L"Impostazione di COM4 non eseguita: ", 0), 0u);
+    EXPECT_EQ(prompts.refused[0].rfind(L"COM4 non è stata assegnata alla scheda: ", 0), 0u);
     EXPECT_NE(prompts.refused[0].find(c.reason), std::wstring::npos)
         << ::testing::PrintToString(prompts.refused[0]);
   }
@@ -219,7 +219,7 @@ TEST_F(Com4SetupTest, NeverTakesCom4FromADevicePluggedInOfAnyClassInAnyCase) {
     ASSERT_EQ(prompts.refused.size(), 1u);
     const std::wstring& text = prompts.refused[0];
     for (const std::wstring& part :
-         std::vector<std::wstring>{L"Impostazione di COM4 non eseguita: COM4 è già usata dal "
+         std::vector<std::wstring>{L"COM4 non è stata assegnata alla scheda: è già usata dal "
                                    L"dispositivo \"" +
                                        std::wstring(h.name) + L"\", collegato a questo computer",
                                    L"1. Apri Gestione dispositivi", L"devmgmt.msc"}) {
@@ -252,9 +252,10 @@ TEST_F(Com4SetupTest, UndoesItsClaimWhenThePortNameCannotBeWritten) {
     }
     EXPECT_EQ(steps.log, log);
     ASSERT_EQ(prompts.refused.size(), 1u);
-    EXPECT_EQ(prompts.refused[0].rfind(L"Impostazione di COM4 non riuscita: impossibile aprire le "
-                                       L"impostazioni della porta\nMotivo indicato dal sistema: ",
-                                       0),
+    EXPECT_EQ(prompts.refused[0].rfind(
+                  L"Non è stato possibile assegnare COM4 alla scheda: impossibile aprire le "
+                  L"impostazioni della porta\nMotivo indicato dal sistema: ",
+                  0),
               0u)
         << ::testing::PrintToString(prompts.refused[0]);
     EXPECT_EQ(DeviceFixture::PortName(kBoard), L"");
@@ -293,7 +294,8 @@ TEST_F(Com4SetupTest, ABoardOnCom4AlreadyAFailedStepAndADeviceThatWantsRepluggin
   steps.claimFails = true;
   EXPECT_EQ(Run({kBoard}), kRefused);
   EXPECT_EQ(prompts.refused.back(),
-            L"Impostazione di COM4 non riuscita: impossibile riservare COM4\nMotivo indicato dal "
+            L"Non è stato possibile assegnare COM4 alla scheda: impossibile riservare COM4\nMotivo "
+            L"indicato dal "
             L"sistema: prova.");
   EXPECT_EQ(DeviceFixture::PortName(kBoard), L"COM5");
 

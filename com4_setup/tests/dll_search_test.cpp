@@ -83,7 +83,8 @@ TEST(DllSearchTest, OnTheOldestWindowsItRefusesAFolderThatItsUserMayWrite) {
   const std::wstring refusal = LimitDllSearch(folder);
   PretendOldestWindows(false);
   for (const std::wstring& part :
-       {L"Impostazione di COM4 non eseguita: su questo Windows il programma, che funziona come "
+       {L"COM4 non è stata assegnata alla scheda: su questo Windows il programma, che funziona "
+        L"come "
         L"amministratore, caricherebbe anche le librerie (DLL) della sua cartella, " +
             folder + L", che non solo un amministratore può modificare.",
         std::wstring(L"KB2533623"), std::wstring(L"installa Brenvale per tutti gli utenti")}) {

@@ -272,7 +272,7 @@ TEST_F(WindowsProgramTest, TheReportsButtonStartsTheHelperWhichRefusesOrLetsBren
         << report.output;
     const std::string refused = AnswerBox();
     for (const char* part :
-         {"Brenvale\nImpostazione di COM4 non eseguita: COM4 è già usata dal dispositivo \"Porta "
+         {"Brenvale\nCOM4 non è stata assegnata alla scheda: è già usata dal dispositivo \"Porta "
           "di comunicazione (COM4)\", collegato a questo computer. Dagli un altro numero, o "
           "scollegalo, e prova di nuovo.",
           "\"Numero porta COM\"", "\nicon\nOK only"}) {
