@@ -116,14 +116,16 @@ std::wstring OtherNumberSteps(const PortHolder& holder) {
       L"premi Invio.\n";
   if (!holder.isPort) {
     return L"Per dare a quel dispositivo un altro numero:\n" + open + L"2. Apri " +
-           (holder.className.empty() ? L"il suo gruppo" : Quoted(holder.className)) +
+           (holder.className.empty() ? L"il suo gruppo"
+                                     : L"il gruppo " + Quoted(holder.className)) +
            L", fai clic con il tasto destro su " + Quoted(holder.name) +
-           L" e scegli \"Proprietà\".\n3. Cerca tra le sue schede il numero della porta COM e "
+           L" e scegli \"Proprietà\".\n3. Cerca nelle sue impostazioni il numero della porta COM e "
            L"scegline uno libero, diverso da COM4. Se non lo trovi, scollega il dispositivo.\n4. "
            L"Prova di nuovo \"Imposta la scheda su COM4\".";
   }
   return L"Per dare a quel dispositivo un altro numero:\n" + open +
-         L"2. Apri \"Porte (COM e LPT)\", fai clic con il tasto destro su " + Quoted(holder.name) +
+         L"2. Apri il gruppo \"Porte (COM e LPT)\", fai clic con il tasto destro su " +
+         Quoted(holder.name) +
          L" e scegli \"Proprietà\".\n3. Apri la scheda \"Impostazioni della porta\" e fai clic "
          L"su \"Avanzate...\".\n4. In \"Numero porta COM\" scegli un numero libero, diverso da "
          L"COM4, e fai clic su \"OK\" in entrambe le finestre.\n5. Prova di nuovo \"Imposta la "
@@ -183,9 +185,9 @@ Status Run(const std::vector<std::wstring>& arguments, PortNumberSteps& steps, P
   if (const Status may = MayTakeCom4(*board, steps, prompts, reserved); may != kReady) {
     return may;
   }
-  const std::wstring board_text = L"la scheda " + BoardName(*board);
-  const std::wstring old_name = board->portName;
-  const unsigned old = PortNumber(old_name);
+  const std::wstring boardText = L"la scheda " + BoardName(*board);
+  const std::wstring oldName = board->portName;
+  const unsigned old = PortNumber(oldName);
   WriteCom4(*board, ports, steps, reserved);
   if (old != 0 && old != kCom4) {
     try {
@@ -195,14 +197,14 @@ Status Run(const std::vector<std::wstring>& arguments, PortNumberSteps& steps, P
       // for a board unplugged.
     }
   }
-  const std::wstring before = old_name.empty() ? L"" : L" (prima era " + old_name + L")";
+  const std::wstring before = oldName.empty() ? L"" : L" (prima era " + oldName + L")";
   if (!steps.Restart(ports.set(), board->data, kCom4)) {
-    prompts.Done(L"Fatto: " + board_text + L" avrà la porta COM4" + before +
+    prompts.Done(L"Fatto: " + boardText + L" avrà la porta COM4" + before +
                  L" quando la ricolleghi. Scollega la scheda, ricollegala e avvia di nuovo "
                  L"Brenvale.");
     return kReplugBoard;
   }
-  prompts.Done(L"Fatto: " + board_text + L" ora è sulla porta COM4" + before +
+  prompts.Done(L"Fatto: " + boardText + L" ora è sulla porta COM4" + before +
                L". Brenvale si riavvia da solo e la usa.");
   return kReady;
 }

@@ -196,8 +196,8 @@ TEST_F(Com4SetupTest, NeverTakesCom4FromADevicePluggedInOfAnyClassInAnyCase) {
       {GUID_DEVCLASS_PORTS,
        L"Porta di comunicazione (COM4)",
        L"COM4",
-       {L"\"Porte (COM e LPT)\", fai clic con il tasto destro su \"Porta di comunicazione "
-        L"(COM4)\" e scegli \"Proprietà\"",
+       {L"2. Apri il gruppo \"Porte (COM e LPT)\", fai clic con il tasto destro su \"Porta di "
+        L"comunicazione (COM4)\" e scegli \"Proprietà\"",
         L"\"Impostazioni della porta\" e fai clic su \"Avanzate...\"",
         L"In \"Numero porta COM\" scegli un numero libero"}},
       {GUID_DEVCLASS_PORTS,
