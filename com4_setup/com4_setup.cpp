@@ -90,7 +90,7 @@ PortDevice* ChooseBoard(const std::vector<std::wstring>& arguments, PortsDevices
   if (!LooksLikeBoard(*board)) {
     prompts.Refused(kNotDone + Quoted(board->name) + L" non sembra una scheda Arduino" +
                     (board->usb ? L" (USB " + UsbText(*board->usb) + L")" : L"") +
-                    L": questo programma dà COM4 solo a una scheda Arduino o compatibile.");
+                    L": questo programma assegna COM4 solo a una scheda Arduino o compatibile.");
     return nullptr;
   }
   return board;
@@ -115,7 +115,7 @@ std::wstring OtherNumberSteps(const PortHolder& holder) {
       L"1. Apri Gestione dispositivi: premi i tasti Windows e R insieme, scrivi devmgmt.msc e "
       L"premi Invio.\n";
   if (!holder.isPort) {
-    return L"Per dare a quel dispositivo un altro numero:\n" + open + L"2. Apri " +
+    return L"Per assegnare a quel dispositivo un altro numero:\n" + open + L"2. Apri " +
            (holder.className.empty() ? L"il suo gruppo"
                                      : L"il gruppo " + Quoted(holder.className)) +
            L", fai clic con il tasto destro su " + Quoted(holder.name) +
@@ -123,7 +123,7 @@ std::wstring OtherNumberSteps(const PortHolder& holder) {
            L"scegline uno libero, diverso da COM4. Se non lo trovi, scollega il dispositivo.\n4. "
            L"Prova di nuovo \"Imposta la scheda su COM4\".";
   }
-  return L"Per dare a quel dispositivo un altro numero:\n" + open +
+  return L"Per assegnare a quel dispositivo un altro numero:\n" + open +
          L"2. Apri il gruppo \"Porte (COM e LPT)\", fai clic con il tasto destro su " +
          Quoted(holder.name) +
          L" e scegli \"Proprietà\".\n3. Apri la scheda \"Impostazioni della porta\" e fai clic "
@@ -139,7 +139,7 @@ Status MayTakeCom4(const PortDevice& board, PortNumberSteps& steps, Prompts& pro
                    bool& reserved) {
   if (const std::optional<PortHolder> holder = PresentHolderOf(kCom4Name, board.id)) {
     prompts.Refused(kNotDone + L"è già usata dal dispositivo " + Quoted(holder->name) +
-                    L", collegato a questo computer. Dagli un altro numero, o scollegalo, e "
+                    L", collegato a questo computer. Assegnagli un altro numero, o scollegalo, e "
                     L"prova di nuovo.\n\n" +
                     OtherNumberSteps(*holder));
     return kRefused;

@@ -88,7 +88,8 @@ std::wstring LimitDllSearch(const std::wstring& folder) {
       folder +
       L", che non solo un amministratore può modificare.\n\nPer farlo in sicurezza installa "
       L"l'aggiornamento KB2533623 di Windows 7 (con Windows Update), oppure installa Brenvale per "
-      L"tutti gli utenti, e prova di nuovo. Puoi anche dare COM4 alla scheda a mano, in Gestione "
+      L"tutti gli utenti, e prova di nuovo. Puoi anche assegnare COM4 alla scheda a mano, in "
+      L"Gestione "
       L"dispositivi, come dice la guida (capitolo 4).";
   if (error != ERROR_SUCCESS) {
     text += L"\n\nLa cartella non dice chi può modificarla.\nMotivo indicato dal sistema: " +

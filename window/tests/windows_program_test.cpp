@@ -273,7 +273,7 @@ TEST_F(WindowsProgramTest, TheReportsButtonStartsTheHelperWhichRefusesOrLetsBren
     const std::string refused = AnswerBox();
     for (const char* part :
          {"Brenvale\nCOM4 non è stata assegnata alla scheda: è già usata dal dispositivo \"Porta "
-          "di comunicazione (COM4)\", collegato a questo computer. Dagli un altro numero, o "
+          "di comunicazione (COM4)\", collegato a questo computer. Assegnagli un altro numero, o "
           "scollegalo, e prova di nuovo.",
           "\"Numero porta COM\"", "\nicon\nOK only"}) {
       EXPECT_NE(refused.find(part), std::string::npos) << part << "\n" << refused;
