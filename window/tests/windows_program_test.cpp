@@ -202,7 +202,10 @@ std::filesystem::path WindowsFolder(const std::string& variable, const std::stri
 // that records how it was started stands in for Wine's missing mmc.exe.
 TEST_F(WindowsProgramTest, WithoutCom4TheReportNamesThePortsThereAreAndOpensDeviceManager) {
   StartWithoutCom4(true);  // the board on COM3
-  const std::filesystem::path console = WindowsFolder("SystemRoot", "system32\\mmc.exe");
+  // Where a 32-bit Wine is installed too, winepath runs as a 32-bit program,
+  // for which system32 is the prefix's syswow64: the 64-bit program's own
+  // system32 is named on this side.
+  const std::filesystem::path console = WindowsFolder("SystemRoot", "") / "system32" / "mmc.exe";
   const std::filesystem::path recorded =
       std::filesystem::temp_directory_path() / ("brenvale-mmc-" + std::to_string(getpid()));
   std::filesystem::copy_file(BRENVALE_WINDOWS_RECORDER, console,
