@@ -1,6 +1,7 @@
 #include "system_serial_port.h"
 
 #include <algorithm>
+#include <limits>
 #include <thread>
 
 #include "port_name.h"
@@ -17,6 +18,10 @@ constexpr std::size_t kAdapterBuffer = 256;
 // How often closing looks at the driver while it waits: it may empty sooner
 // than foreseen.
 constexpr auto kLook = std::chrono::milliseconds(10);
+
+// The driver's count before the first look after bytes were handed over:
+// any count is below it.
+constexpr std::size_t kUnknownCount = std::numeric_limits<std::size_t>::max();
 
 }  // namespace
 
@@ -131,6 +136,7 @@ void SystemSerialPort::Close() {
   try {
     lastProgress_ = Clock::now();
     lastInDriver_ = InDriver();
+    lowestInDriver_ = lastInDriver_;
     Flush();
   } catch (...) {
     Discard();
@@ -143,13 +149,16 @@ void SystemSerialPort::Close() {
 }
 
 // Whether the line took anything since the last look: fewer bytes in the
-// driver, or none where the line has all there is to take for now. (A driver
-// may count none while it takes no more, as a pseudo-terminal does.)
+// driver than ever since it was last given any, or none where the line has
+// all there is to take for now. (A driver may count none while it takes no
+// more, as a pseudo-terminal does.) A count that only goes up and down again
+// is no progress.
 void SystemSerialPort::LookAtLine(bool nothingToTake) {
   const std::size_t held = InDriver();
-  if (held < lastInDriver_ || (held == 0 && nothingToTake)) {
+  if (held < lowestInDriver_ || (held == 0 && nothingToTake)) {
     lastProgress_ = Clock::now();
   }
+  lowestInDriver_ = std::min(lowestInDriver_, held);
   lastInDriver_ = held;
 }
 
@@ -168,6 +177,7 @@ void SystemSerialPort::Flush() {
     Drain();
     if (queue_.Bytes() < queued) {
       lastProgress_ = Clock::now();
+      lowestInDriver_ = kUnknownCount;  // the driver holds more now
     }
     if (queue_.Empty()) {
       break;

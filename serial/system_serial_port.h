@@ -101,9 +101,11 @@ class SystemSerialPort : public SerialBackend {
   bool driverBusy_ = false;
   std::size_t lastCommandSize_ = 0;
   // While closing: when the line last took a byte, or had nothing left to
-  // take; and what the driver held at the last look.
+  // take; what the driver held at the last look; and the least it held since
+  // it was last given bytes.
   Clock::time_point lastProgress_;
   std::size_t lastInDriver_ = 0;
+  std::size_t lowestInDriver_ = 0;
 };
 
 }  // namespace brenvale

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "board_pauses.h"
 #include "child_process.h"
 #include "messages.h"
 #include "pseudo_terminal.h"
@@ -133,12 +134,12 @@ TEST_F(WindowsProgramTest, TwoEntriesInTheBoardsStartLeaveApartWhileAMessageBoxI
   Driver("set-text ''");
   Driver("click Command1");  // the box for an empty entry, answered only later
 
-  const std::vector<testing::Burst> entries = board.ReadBursts(4, 5000ms, 20ms);
+  const std::vector<testing::Burst> entries = board.ReadBursts(4, 5000ms, testing::kSketchPause);
   ASSERT_EQ(entries.size(), 2u);
   EXPECT_EQ(entries[0].bytes, "128");
   EXPECT_EQ(entries[1].bytes, "0");
-  // Less what the pseudo-terminal may be late in passing bytes on.
-  EXPECT_GE(entries[1].first - entries[0].last, kEntryGap - 10ms);
+  EXPECT_GE(entries[1].first - entries[0].last,
+            testing::kPauseTheBoardNeeds - testing::kDeliveryJitter);
   EXPECT_EQ(AnswerBox(), "Brenvale\n" + Utf8(kEmptyTextMessage) + "\nno icon\nOK only");
   Driver("click Command3");
   EXPECT_EQ(brenvale.Exit(15s), 0);
@@ -160,7 +161,7 @@ TEST_F(WindowsProgramTest, TheKeyboardMovesTheFocusAndPressesButtons) {
   Driver("key space");
   EXPECT_EQ(board.Read(1, 2000ms), "0");
   Driver("key escape");
-  EXPECT_EQ(Driver("responsive").status, 0);
+  EXPECT_EQ(Driver("responsive 60").status, 0);  // still there
   EXPECT_EQ(board.ReadUntilQuiet(200ms), "");
 
   Driver("set-text ''");
@@ -179,8 +180,10 @@ TEST_F(WindowsProgramTest, ALongEntryWaitsForTheBoardWithoutHoldingTheWindowOrBe
   ASSERT_EQ(Driver("wait-window 30").status, 0);
 
   Driver("set-text 255 30000");  // the board does not read yet
-  Driver("click Command1");
-  EXPECT_EQ(Driver("responsive").status, 0) << "the window waits for the line";
+  // The click is handled while the board reads nothing: a window that waited
+  // for the line would answer only once the board read. (The 60 s only end a
+  // failing test.)
+  EXPECT_EQ(Driver("click-handled Command1 60").status, 0) << "the window waits for the line";
   Driver("close");  // the window goes at once; what is queued still goes out
   EXPECT_EQ(Driver("wait-gone 5").status, 0);
 
@@ -199,7 +202,10 @@ std::filesystem::path WindowsFolder(const std::string& variable, const std::stri
 // that records how it was started stands in for Wine's missing mmc.exe.
 TEST_F(WindowsProgramTest, WithoutCom4TheReportNamesThePortsThereAreAndOpensDeviceManager) {
   StartWithoutCom4(true);  // the board on COM3
-  const std::filesystem::path console = WindowsFolder("SystemRoot", "system32\\mmc.exe");
+  // Where a 32-bit Wine is installed too, winepath runs as a 32-bit program,
+  // for which system32 is the prefix's syswow64: the 64-bit program's own
+  // system32 is named on this side.
+  const std::filesystem::path console = WindowsFolder("SystemRoot", "") / "system32" / "mmc.exe";
   const std::filesystem::path recorded =
       std::filesystem::temp_directory_path() / ("brenvale-mmc-" + std::to_string(getpid()));
   std::filesystem::copy_file(BRENVALE_WINDOWS_RECORDER, console,

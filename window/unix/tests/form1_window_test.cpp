@@ -4,6 +4,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QClipboard>
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,9 +14,11 @@
 #include <QStyleOptionButton>
 #include <QTest>
 #include <QTimer>
+#include <limits>
 #include <thread>
 #include <vector>
 
+#include "board_pauses.h"
 #include "message_box_watcher.h"
 #include "messages.h"
 #include "pseudo_terminal.h"
@@ -121,15 +124,16 @@ TEST_F(Form1WindowTest, RealisesTheDescriptionInPixelsTextsColoursAndFonts) {
   }
   EXPECT_EQ(Text1()->text(), "");
   EXPECT_TRUE(Text1()->alignment() & Qt::AlignRight);
-  EXPECT_EQ(Text1()->maxLength(), kDutyTextMaxLength);
+  EXPECT_EQ(Text1()->maxLength(), std::numeric_limits<int>::max());  // not Qt's 32,767
   EXPECT_EQ(Text1()->validator(), nullptr);
   EXPECT_EQ(Text1()->inputMask(), "");
 }
 
 // Whatever face fontconfig gives, each text shows whole in its box at the
 // form's sizes: what it needs, measured in the face the control draws with,
-// against the box. Run again with a fontconfig that offers DejaVu alone
-// (BRENVALE_TEST_FACE names the face that run must get).
+// against the box. Run again with a fontconfig that offers one face alone,
+// DejaVu Sans or one of the URW faces (BRENVALE_TEST_FACE names the face that
+// run must get).
 TEST_F(Form1WindowTest, EveryTextShowsWholeInItsBox) {
   StartWindow();
   for (const ControlLayout& layout : Form1Description().controls) {
@@ -144,6 +148,10 @@ TEST_F(Form1WindowTest, EveryTextShowsWholeInItsBox) {
     }
     const QFontMetrics metrics = control->fontMetrics();
     const QString text = Q(layout.caption);
+    // Not squeezed out of its shape: a line too tall takes a smaller size,
+    // and a text too wide is drawn narrower by a quarter at most.
+    const int stretch = control->font().stretch();
+    EXPECT_TRUE(stretch == QFont::AnyStretch || stretch >= 76) << stretch;
     if (layout.kind == ControlKind::kLabel) {
       EXPECT_LE(metrics.horizontalAdvance(text), control->contentsRect().width());
       EXPECT_LE(metrics.height(), control->contentsRect().height());
@@ -160,6 +168,21 @@ TEST_F(Form1WindowTest, EveryTextShowsWholeInItsBox) {
       EXPECT_LE(mark + metrics.horizontalAdvance(text), control->width());
     }
   }
+}
+
+// "0" * 99999 + "1" is the number 1, too long for the commands to count. The
+// box keeps the whole paste, which is refused whole: cut to Qt's limit it was
+// 32,766 zeros, another number, and 0 went to the board.
+TEST_F(Form1WindowTest, ALongPasteStaysWholeAndIsRefused) {
+  StartWindow();
+  QApplication::clipboard()->setText(QString(99999, u'0') + u'1');
+  Text1()->setFocus();
+  QTest::keyClick(Text1(), Qt::Key_V, Qt::ControlModifier);
+  ASSERT_EQ(Text1()->text().size(), 100000);
+  const auto shown = ClickAndAnswer("Command1");
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].text, Q(kBadTextMessage));
+  EXPECT_EQ(board.ReadUntilQuiet(std::chrono::milliseconds(100)), "");
 }
 
 TEST_F(Form1WindowTest, FocusStartsOnCommand1AndTabSkipsTheLabels) {
@@ -288,8 +311,8 @@ TEST_F(Form1WindowTest, EnterHeldOnAButtonSendsEachEntryApartAndClosingDeliversE
   constexpr int kRepeats = 30;
   std::vector<testing::Burst> entries;
   std::thread reader([&] {  // fewer bytes come than asked for: all within the wait
-    entries = board.ReadBursts(std::size_t{3} * kRepeats, std::chrono::seconds(2),
-                               std::chrono::milliseconds(20));
+    entries =
+        board.ReadBursts(std::size_t{3} * kRepeats, std::chrono::seconds(2), testing::kSketchPause);
   });
   for (int repeat = 0; repeat < kRepeats; ++repeat) {
     Text1()->setText(repeat < kRepeats / 2 ? "7" : "42");
@@ -307,7 +330,8 @@ TEST_F(Form1WindowTest, EnterHeldOnAButtonSendsEachEntryApartAndClosingDeliversE
       changes.push_back(entries[i].bytes);
     }
     if (i > 0) {
-      EXPECT_GE(entries[i].first - entries[i - 1].last, std::chrono::milliseconds(40));
+      EXPECT_GE(entries[i].first - entries[i - 1].last,
+                testing::kPauseTheBoardNeeds - testing::kDeliveryJitter);
     }
   }
   EXPECT_EQ(changes, (std::vector<std::string>{"7", "42"}));
