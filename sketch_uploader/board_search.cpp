@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "port_reports.h"
 #include "system_ports.h"
 #include "upload_failure.h"
 
@@ -76,6 +77,9 @@ BoardPort FindBoard(const std::string& named) {
     throw UploadFailure("Ci sono più schede Arduino: " + Joined(names) +
                         ".\nLascia collegata solo quella da caricare, oppure " +
                         NameItWithPorta(boards.front()->name));
+  }
+  if (const std::vector<SerialPortInfo> driverless = BoardsWithoutDriver(); !driverless.empty()) {
+    throw UploadFailure(NoDriverBoardReport(driverless.front()));
   }
   throw UploadFailure(std::string("Nessuna scheda Arduino trovata: ") + kCom4 +
                       " non esiste e nessuna porta seriale sembra una scheda Arduino.\n" +

@@ -73,8 +73,8 @@ TEST(SketchUploadFailureTest, APortHeldByAnotherProgramNamesIt) {
   const std::string holder = "(PID " + std::to_string(::getpid()) + ")";
   ExpectReport(RunToEnd({UploaderUnderTest(), "--porta", held.SlavePath()}),
                {"Impossibile usare la porta " + held.SlavePath() +
-                    " (Device or resource busy): la porta è già in uso da un altro programma.",
-                "La porta è usata da: ", holder, "Chiudi quel programma"});
+                    " (Device or resource busy): la porta è già usata da un altro programma.",
+                "La porta è già usata da ", holder, "Chiudi quel programma"});
 }
 
 TEST(SketchUploadFailureTest, ABoardThatNeverAnswersSaysWhatToTryWithAvrdudesWords) {

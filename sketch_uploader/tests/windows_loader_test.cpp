@@ -151,7 +151,7 @@ TEST(WindowsLoaderTest, TheWindowNamesBrenvaleOnCom4AndThenCaricaFlashesTheBoard
   ASSERT_EQ(DriverStatus("wait-window 30"), 0) << "the loader's window did not appear";
   EXPECT_EQ(Driver("wait-text Board occupata 10"), "Scheda: COM4, occupata");
   const std::string busy = Driver("text Report");
-  EXPECT_NE(busy.find("La porta è usata da: Brenvale (PID "), std::string::npos) << busy;
+  EXPECT_NE(busy.find("La porta è già usata da Brenvale (PID "), std::string::npos) << busy;
   EXPECT_EQ(Driver("focused"), "Upload");
   // Active Accessibility names the box after the label just before it.
   EXPECT_EQ(Driver("name Report"), "Dettagli:");
@@ -189,8 +189,8 @@ TEST(WindowsLoaderTest, APortThatBrenvaleHoldsNamesIt) {
   MapWinePortAndRestart(4, line.SlavePath());
   Brenvale brenvale;
   ExpectReport(Wine({(kBuild / "brenvale-carica-sketch.exe").string()}), 1,
-               {"Impossibile usare la porta COM4: la porta è già in uso da un altro programma.",
-                "La porta è usata da: Brenvale (PID "});
+               {"Impossibile usare la porta COM4: la porta è già usata da un altro programma.",
+                "La porta è già usata da Brenvale (PID "});
   brenvale.Quit();
 }
 
