@@ -25,7 +25,9 @@ std::string Describe(const SerialPortInfo& port) {
   return port.name + " (" + (kind.empty() ? id : kind + ", " + id) + ")";
 }
 
-std::string Filled(const std::string& text, const std::string& port) { return FillPort(text, port); }
+std::string Filled(const std::string& text, const std::string& port) {
+  return FillPort(text, port);
+}
 
 // "Porta seriale presente: COM3 (...)." or, for more, "Porte seriali presenti: ...".
 std::string PortsListed(const std::vector<SerialPortInfo>& ports) {
@@ -47,10 +49,10 @@ std::string DeviceManagerEntry(const SerialPortInfo& board) {
   }
   const UsbId usb = board.usb.value_or(UsbId{});
   const std::string kind = ArduinoKind(usb);
-  const std::string name = IsArduinoUno(usb)               ? "Arduino Uno"
-                           : kind.ends_with("(CH340)")     ? "USB-SERIAL CH340"
-                           : kind.ends_with("(FTDI)")      ? "USB Serial Port"
-                                                           : "Dispositivo seriale USB";
+  const std::string name = IsArduinoUno(usb)           ? "Arduino Uno"
+                           : kind.ends_with("(CH340)") ? "USB-SERIAL CH340"
+                           : kind.ends_with("(FTDI)")  ? "USB Serial Port"
+                                                       : "Dispositivo seriale USB";
   return name + " (" + board.name + ")";
 }
 
@@ -201,27 +203,29 @@ PortReport ReportOfMissingPort(const std::vector<SerialPortInfo>& ports, const C
             "Collega la scheda al computer con il cavo USB e avvia di nuovo Brenvale.", listed};
   }
   const std::string port = unknown.size() == 1 ? unknown[0] : "la sua porta";
-  return {"Brenvale non trova la scheda Arduino su COM4.",
-          (unknown.size() == 1 ? "Se la scheda è su " + unknown[0]
-                               : "Se la scheda è su una di queste porte (" + Joined(unknown) + ")") +
-              ", assegnale COM4 come spiegano i passaggi; se non è collegata, collegala.",
-          "Per farlo a mano: " + Filled(way.steps, port) + ".\n\n" + listed,
-          "Mostra i passaggi per farlo a mano"};
+  return {
+      "Brenvale non trova la scheda Arduino su COM4.",
+      (unknown.size() == 1 ? "Se la scheda è su " + unknown[0]
+                           : "Se la scheda è su una di queste porte (" + Joined(unknown) + ")") +
+          ", assegnale COM4 come spiegano i passaggi; se non è collegata, collegala.",
+      "Per farlo a mano: " + Filled(way.steps, port) + ".\n\n" + listed,
+      "Mostra i passaggi per farlo a mano"};
 }
 
 Com4Way DeviceManagerWay(const SerialPortInfo* board) {
-  const std::string entry = board != nullptr
-                                ? "su \"" + DeviceManagerEntry(*board) + "\""
-                                : "sulla voce della scheda, che termina con il numero della sua porta";
-  return {"Assegna COM4 alla scheda in Gestione dispositivi, con i passaggi che trovi qui sotto.",
-          "apri Gestione dispositivi (scrivi \"Gestione dispositivi\" nel menu Start), espandi "
-          "\"Porte (COM e LPT)\" e fai clic con il tasto destro " +
-              entry +
-              ". Scegli \"Proprietà\", in alto \"Impostazioni della porta\", poi \"Avanzate...\", e "
-              "in \"Numero porta COM\" scegli COM4; conferma con \"OK\" in tutte e due le finestre, "
-              "poi scollega la scheda e ricollegala. Se l'elenco mostra \"COM4 (in uso)\" e nessun "
-              "dispositivo collegato usa COM4, sceglila lo stesso e rispondi \"Sì\" all'avviso di "
-              "Windows"};
+  const std::string entry =
+      board != nullptr ? "su \"" + DeviceManagerEntry(*board) + "\""
+                       : "sulla voce della scheda, che termina con il numero della sua porta";
+  return {
+      "Assegna COM4 alla scheda in Gestione dispositivi, con i passaggi che trovi qui sotto.",
+      "apri Gestione dispositivi (scrivi \"Gestione dispositivi\" nel menu Start), espandi "
+      "\"Porte (COM e LPT)\" e fai clic con il tasto destro " +
+          entry +
+          ". Scegli \"Proprietà\", in alto \"Impostazioni della porta\", poi \"Avanzate...\", e "
+          "in \"Numero porta COM\" scegli COM4; conferma con \"OK\" in tutte e due le finestre, "
+          "poi scollega la scheda e ricollegala. Se l'elenco mostra \"COM4 (in uso)\" e nessun "
+          "dispositivo collegato usa COM4, sceglila lo stesso e rispondi \"Sì\" all'avviso di "
+          "Windows"};
 }
 
 // An Uno becomes COM4 through the package's udev rule; any other board
@@ -230,39 +234,45 @@ Com4Way DeviceManagerWay(const SerialPortInfo* board) {
 Com4Way UdevWay(const SerialPortInfo* board) {
   const std::optional<UsbId> usb = board != nullptr ? board->usb : std::nullopt;
   if (!usb) {
-    return {"Installa il pacchetto brenvale, poi scollega e ricollega la scheda: la sua regola "
-            "udev chiama /dev/COM4 un Arduino Uno.",
-            "installa il pacchetto brenvale, se non l'hai già fatto: la sua regola udev chiama "
-            "/dev/COM4 un Arduino Uno; per un'altra scheda aggiungi la regola della guida con i "
-            "suoi id USB; poi scollega e ricollega la scheda"};
+    return {
+        "Installa il pacchetto brenvale, poi scollega e ricollega la scheda: la sua regola "
+        "udev chiama /dev/COM4 un Arduino Uno.",
+        "installa il pacchetto brenvale, se non l'hai già fatto: la sua regola udev chiama "
+        "/dev/COM4 un Arduino Uno; per un'altra scheda aggiungi la regola della guida con i "
+        "suoi id USB; poi scollega e ricollega la scheda"};
   }
   if (IsArduinoUno(*usb)) {
-    return {"Installa il pacchetto brenvale, poi scollega e ricollega la scheda: la sua regola "
-            "udev la chiama /dev/COM4.",
-            "installa il pacchetto brenvale, se non l'hai già fatto: la sua regola udev la chiama "
-            "/dev/COM4; poi scollega e ricollega la scheda"};
+    return {
+        "Installa il pacchetto brenvale, poi scollega e ricollega la scheda: la sua regola "
+        "udev la chiama /dev/COM4.",
+        "installa il pacchetto brenvale, se non l'hai già fatto: la sua regola udev la chiama "
+        "/dev/COM4; poi scollega e ricollega la scheda"};
   }
-  return {"Scrivi la regola udev della scheda con il comando che trovi qui sotto, poi scollega e "
-          "ricollega la scheda.",
-          UdevRuleSteps(*usb)};
+  return {
+      "Scrivi la regola udev della scheda con il comando che trovi qui sotto, poi scollega e "
+      "ricollega la scheda.",
+      UdevRuleSteps(*usb)};
 }
 
 PortReport NoDriverReport(const SerialPortInfo& board) {
   const UsbId usb = board.usb.value_or(UsbId{});
   const std::string kind = ArduinoKind(usb);
   const std::string entry = board.entry.empty() ? kind : board.entry;
-  PortReport report{"La scheda \"" + entry + "\" è collegata, ma Windows non ha il driver per usarla.",
-                    "", "In Gestione dispositivi la scheda compare sotto \"Altri dispositivi\" come \"" +
-                            entry + "\", con un triangolo giallo e senza un numero di porta COM. "};
+  PortReport report{
+      "La scheda \"" + entry + "\" è collegata, ma Windows non ha il driver per usarla.", "",
+      "In Gestione dispositivi la scheda compare sotto \"Altri dispositivi\" come \"" + entry +
+          "\", con un triangolo giallo e senza un numero di porta COM. "};
   if (kind.ends_with("(CH340)")) {
     report.action =
-        "Installa il driver CH340 del produttore del chip, WCH, poi scollega e ricollega la scheda.";
+        "Installa il driver CH340 del produttore del chip, WCH, poi scollega e ricollega la "
+        "scheda.";
     report.details +=
         "Le schede con il chip CH340 hanno bisogno del driver del suo produttore: scarica "
         "CH341SER.EXE dal sito di WCH (www.wch-ic.com), avvialo e premi \"INSTALL\".";
   } else if (kind.ends_with("(FTDI)")) {
     report.action =
-        "Installa il driver VCP di FTDI, il produttore del chip, poi scollega e ricollega la scheda.";
+        "Installa il driver VCP di FTDI, il produttore del chip, poi scollega e ricollega la "
+        "scheda.";
     report.details +=
         "Le schede con un chip FTDI hanno bisogno del driver VCP del suo produttore: scaricalo dal "
         "sito di FTDI (ftdichip.com) e installalo.";

@@ -72,8 +72,8 @@ std::string Details(Kind kind, const std::string& port, const std::string& devic
   }
   std::string words = reason;
   std::string code;
-  if (const std::size_t at = reason.rfind(" (codice "); at != std::string::npos &&
-                                                          reason.ends_with(")")) {
+  if (const std::size_t at = reason.rfind(" (codice ");
+      at != std::string::npos && reason.ends_with(")")) {
     words = reason.substr(0, at);
     code = reason.substr(at + 9, reason.size() - at - 10);
   } else if (reason.starts_with("codice ")) {

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -111,11 +111,11 @@ TEST_F(PosixSerialPortTest, TheReportOfABusyPortNamesTheProgramThatHoldsIt) {
     EXPECT_EQ(error.kind(), Kind::kBusy);
     const PortReport& report = error.report();
     EXPECT_EQ(report.problem.rfind("La porta COM4 è già usata da ", 0), 0u) << report.problem;
-    EXPECT_NE(report.problem.find(h.name + " (PID " + std::to_string(pid) + ")"),
-              std::string::npos)
+    EXPECT_NE(report.problem.find(h.name + " (PID " + std::to_string(pid) + ")"), std::string::npos)
         << report.problem;
     EXPECT_NE((report.action + "\n" + report.details).find(h.advice), std::string::npos)
-        << report.action << "\n" << report.details;
+        << report.action << "\n"
+        << report.details;
     EXPECT_NE(report.details.find("Porta: COM4 (" + board.SlavePath() + ")"), std::string::npos)
         << report.details;
   }
@@ -211,7 +211,7 @@ TEST_F(PosixSerialPortTest, AnEmptyTtyS3IsAMissingCom4AndOnlyARealOneIsForbidden
                             fs::perms::others_read | fs::perms::others_exec);
   const fs::path node = root / "dev/ttyS3";
   ASSERT_EQ(::mknod(node.c_str(), S_IFCHR | 0660, makedev(4, 67)), 0);  // as the kernel's
-  ASSERT_EQ(::chown(node.c_str(), 0, 20), 0);                             // dialout on Debian
+  ASSERT_EQ(::chown(node.c_str(), 0, 20), 0);                           // dialout on Debian
   ASSERT_EQ(::chmod(node.c_str(), 0660), 0);
   std::ofstream(root / "sys/class/tty/ttyS3/type") << "0\n";  // PORT_UNKNOWN
   const auto component = [&root] {
@@ -223,8 +223,9 @@ TEST_F(PosixSerialPortTest, AnEmptyTtyS3IsAMissingCom4AndOnlyARealOneIsForbidden
   EXPECT_EQ(report.rfind("Non c'è nessuna porta seriale: la scheda Arduino non è collegata.\n", 0),
             0u)
       << report;
-  EXPECT_NE(report.find("\nPorta: COM4 (" + (root / "dev/COM4").string() + ")\nCodice di errore: 2"),
-            std::string::npos)
+  EXPECT_NE(
+      report.find("\nPorta: COM4 (" + (root / "dev/COM4").string() + ")\nCodice di errore: 2"),
+      std::string::npos)
       << report;
   EXPECT_EQ(report.find("dialout"), std::string::npos) << report;
   EXPECT_EQ(report.find("permesso"), std::string::npos) << report;

@@ -21,7 +21,7 @@ std::string ComPortPath(int port) { return ComPortPath(port, "/dev", "/sys"); }
 
 std::string ComPortPath(int port, const std::filesystem::path& devRoot,
                         const std::filesystem::path& sysfsRoot) {
-  const std::string named = (devRoot / ("COM" + std::to_string(port))).string();
+  std::string named = (devRoot / ("COM" + std::to_string(port))).string();
   struct stat info = {};
   if (::stat(named.c_str(), &info) == 0) {
     return named;

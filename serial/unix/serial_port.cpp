@@ -176,9 +176,7 @@ std::vector<SerialPortInfo> PosixSerialPort::ListPorts() const {
   return ListSerialPorts(sysfsRoot_);
 }
 
-Com4Way PosixSerialPort::HowToMakeCom4(const SerialPortInfo* board) const {
-  return UdevWay(board);
-}
+Com4Way PosixSerialPort::HowToMakeCom4(const SerialPortInfo* board) const { return UdevWay(board); }
 
 std::vector<std::string> PosixSerialPort::Holders() const { return ProgramsUsing(device()); }
 

@@ -193,7 +193,8 @@ std::vector<SerialPortInfo> ListBoardsWithoutDriver() {
   if (!setup.Load()) {
     return boards;
   }
-  HDEVINFO devices = setup.getClassDevs(nullptr, nullptr, nullptr, DIGCF_ALLCLASSES | DIGCF_PRESENT);
+  HDEVINFO devices =
+      setup.getClassDevs(nullptr, nullptr, nullptr, DIGCF_ALLCLASSES | DIGCF_PRESENT);
   if (devices == INVALID_HANDLE_VALUE) {
     return boards;
   }
@@ -202,7 +203,8 @@ std::vector<SerialPortInfo> ListBoardsWithoutDriver() {
   for (DWORD i = 0; setup.enumDeviceInfo(devices, i, &device); ++i) {
     const std::optional<UsbId> usb = setup.Usb(devices, device);
     if (!usb || ArduinoKind(*usb).empty() ||
-        (IsEqualGUID(device.ClassGuid, GUID_DEVCLASS_PORTS) && HasPortName(setup, devices, device))) {
+        (IsEqualGUID(device.ClassGuid, GUID_DEVCLASS_PORTS) &&
+         HasPortName(setup, devices, device))) {
       continue;
     }
     SerialPortInfo board{"", usb};

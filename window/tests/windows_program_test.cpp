@@ -239,16 +239,14 @@ TEST_F(WindowsProgramTest, WithoutCom4TheReportNamesThePortsThereAreAndOpensDevi
       << box;
   const std::size_t details = box.find("\ndetails: Per farlo a mano: apri Gestione dispositivi");
   ASSERT_NE(details, std::string::npos) << box;
-  EXPECT_NE(box.find("COM3.\\n\\nPorta: COM4\\nCodice di errore: 2\n", details),
-            std::string::npos)
+  EXPECT_NE(box.find("COM3.\\n\\nPorta: COM4\\nCodice di errore: 2\n", details), std::string::npos)
       << box;
   EXPECT_TRUE(box.ends_with("\\n\\nPorta: COM4\\nCodice di errore: 2\n")) << box;
   EXPECT_EQ(box.find("\\\\.\\COM4"), std::string::npos) << box;
   // The steps as the screens name them.
-  for (const char* step :
-       {"espandi \"Porte (COM e LPT)\"", "Scegli \"Proprietà\"",
-        "in alto \"Impostazioni della porta\", poi \"Avanzate...\"",
-        "in \"Numero porta COM\" scegli COM4", "\"COM4 (in uso)\""}) {
+  for (const char* step : {"espandi \"Porte (COM e LPT)\"", "Scegli \"Proprietà\"",
+                           "in alto \"Impostazioni della porta\", poi \"Avanzate...\"",
+                           "in \"Numero porta COM\" scegli COM4", "\"COM4 (in uso)\""}) {
     EXPECT_NE(box.find(step, details), std::string::npos) << step << "\n" << box;
   }
   EXPECT_NE(box.find("\nbuttons: Mostra i passaggi per farlo a mano, Apri Gestione dispositivi, "

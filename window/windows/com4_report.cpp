@@ -172,7 +172,8 @@ bool ShowPortReport(const PortReport& report, bool missingCom4, HWND owner) {
   if (show == nullptr) {
     return false;
   }
-  const std::vector<SerialPortInfo> ports = missingCom4 ? PortsOrNone() : std::vector<SerialPortInfo>();
+  const std::vector<SerialPortInfo> ports =
+      missingCom4 ? PortsOrNone() : std::vector<SerialPortInfo>();
   const SerialPortInfo* board = FirstBoard(ports);
   const std::wstring helper = ProgramFolder() + com4_setup::kHelperExe;
   const bool canSetCom4 = board != nullptr && !board->device.empty() &&

@@ -18,10 +18,10 @@
 #include <thread>
 #include <vector>
 
+#include "forms_runtime.h"
 #include "message_box_watcher.h"
 #include "messages.h"
 #include "pseudo_terminal.h"
-#include "forms_runtime.h"
 #include "serial_error.h"
 #include "serial_port.h"
 
@@ -344,8 +344,9 @@ TEST_F(Form1WindowTest, AMissingPortIsReportedAndTheWindowNeverShows) {
   EXPECT_EQ(shown[0].text, "Non c'è nessuna porta seriale: la scheda Arduino non è collegata.");
   EXPECT_EQ(shown[0].informativeText,
             "Collega la scheda al computer con il cavo USB e avvia di nuovo Brenvale.");
-  EXPECT_TRUE(shown[0].detailedText.startsWith("Brenvale usa la porta COM4, e questo computer "
-                                               "non ha nessuna porta seriale."))
+  EXPECT_TRUE(
+      shown[0].detailedText.startsWith("Brenvale usa la porta COM4, e questo computer "
+                                       "non ha nessuna porta seriale."))
       << shown[0].detailedText.toStdString();
   EXPECT_TRUE(
       shown[0].detailedText.endsWith("\n\nPorta: COM4 (/nonexistent/COM4)\nCodice di errore: 2"))
@@ -362,8 +363,8 @@ TEST_F(Form1WindowTest, EveryPortReportShowsItsThreeParts) {
   const SerialError busy(Kind::kBusy, "COM4", "/dev/COM4", "Device or resource busy (codice 16)");
   const SerialError forbidden(Kind::kAccessDenied, "COM4", "/dev/ttyS3", "Permission denied");
   const SerialError errors[] = {
-      SerialError(missing, ReportOfMissingPort({{"/dev/ttyACM0", UsbId{0x2341, 0x0043}}},
-                                               UdevWay(nullptr))),
+      SerialError(missing,
+                  ReportOfMissingPort({{"/dev/ttyACM0", UsbId{0x2341, 0x0043}}}, UdevWay(nullptr))),
       SerialError(busy, ReportOfBusyPort({"screen (PID 9)"})),
       SerialError(forbidden, ReportOfForbiddenPort("dialout", "anna")),
       SerialError(Kind::kLineFailed, "COM4", "/dev/COM4", "Input/output error (codice 5)"),

@@ -1,8 +1,8 @@
 #include "message_box_watcher.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <algorithm>
 #include <set>
 #include <thread>
 
