@@ -34,6 +34,10 @@ std::string PortsThereAre(const std::vector<SerialPortInfo>& ports) {
   for (const SerialPortInfo& port : ports) {
     described.push_back(Described(port));
   }
+  if (ports.size() == 1) {
+    return "Porta seriale presente: " + described.front() + ".\nSe la scheda è su questa, " +
+           NameItWithPorta(ports.front().name);
+  }
   return "Porte seriali presenti: " + Joined(described) + ".\nSe la scheda è su una di queste, " +
          NameItWithPorta(ports.front().name);
 }
