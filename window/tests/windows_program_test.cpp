@@ -199,7 +199,10 @@ std::filesystem::path WindowsFolder(const std::string& variable, const std::stri
 // that records how it was started stands in for Wine's missing mmc.exe.
 TEST_F(WindowsProgramTest, WithoutCom4TheReportNamesThePortsThereAreAndOpensDeviceManager) {
   StartWithoutCom4(true);  // the board on COM3
-  const std::filesystem::path console = WindowsFolder("SystemRoot", "system32\\mmc.exe");
+  // The x64 program's own system folder: a 32-bit winepath would name
+  // syswow64 in a prefix that has both.
+  const std::filesystem::path console =
+      std::filesystem::path(std::getenv("WINEPREFIX")) / "drive_c/windows/system32/mmc.exe";
   const std::filesystem::path recorded =
       std::filesystem::temp_directory_path() / ("brenvale-mmc-" + std::to_string(getpid()));
   std::filesystem::copy_file(BRENVALE_WINDOWS_RECORDER, console,
@@ -239,9 +242,9 @@ TEST_F(WindowsProgramTest, WithoutCom4TheReportNamesThePortsThereAreAndOpensDevi
       << box;
   const std::size_t details = box.find("\ndetails: Per farlo a mano: apri Gestione dispositivi");
   ASSERT_NE(details, std::string::npos) << box;
-  EXPECT_NE(box.find("COM3.\\n\\nPorta: COM4\\nCodice di errore: 2\n", details), std::string::npos)
+  EXPECT_NE(box.find("COM3.\\n\\nPorta: COM4\\nCodice di errore: 2", details), std::string::npos)
       << box;
-  EXPECT_TRUE(box.ends_with("\\n\\nPorta: COM4\\nCodice di errore: 2\n")) << box;
+  EXPECT_TRUE(box.ends_with("\\n\\nPorta: COM4\\nCodice di errore: 2")) << box;
   EXPECT_EQ(box.find("\\\\.\\COM4"), std::string::npos) << box;
   // The steps as the screens name them.
   for (const char* step : {"espandi \"Porte (COM e LPT)\"", "Scegli \"Proprietà\"",
