@@ -25,10 +25,6 @@ std::string Describe(const SerialPortInfo& port) {
   return port.name + " (" + (kind.empty() ? id : kind + ", " + id) + ")";
 }
 
-std::string Filled(const std::string& text, const std::string& port) {
-  return FillPort(text, port);
-}
-
 // "Porta seriale presente: COM3 (...)." or, for more, "Porte seriali presenti: ...".
 std::string PortsListed(const std::vector<SerialPortInfo>& ports) {
   std::vector<std::string> described;
@@ -153,6 +149,48 @@ std::string ReportText(const PortReport& report) {
   return text;
 }
 
+namespace {
+
+// One board or more on ports of their own, none of them COM4.
+PortReport BoardsReport(const std::vector<std::string>& boards, const Com4Way& way,
+                        const std::string& listed) {
+  PortReport report{"La scheda Arduino è su " + boards[0] + ", non su COM4.",
+                    FillPort(way.action, boards[0]),
+                    "Per farlo a mano: " + FillPort(way.steps, boards[0]) + ".\n\n" + listed,
+                    "Mostra i passaggi per farlo a mano"};
+  if (boards.size() > 1) {
+    report.problem = "Ci sono più schede Arduino (" + Joined(boards) + "), e nessuna è su COM4.";
+    report.action = "Lascia collegata solo la scheda da usare e avvia di nuovo Brenvale.";
+  }
+  return report;
+}
+
+// No port looks like a board: the ports the system cannot tell anything of
+// may be it.
+PortReport NoBoardReport(const std::vector<SerialPortInfo>& ports, const Com4Way& way,
+                         const std::string& listed) {
+  std::vector<std::string> unknown;
+  for (const SerialPortInfo& port : ports) {
+    if (!port.known) {
+      unknown.push_back(port.name);
+    }
+  }
+  if (unknown.empty()) {
+    return {"Nessuna porta seriale di questo computer è una scheda Arduino.",
+            "Collega la scheda al computer con il cavo USB e avvia di nuovo Brenvale.", listed};
+  }
+  const std::string port = unknown.size() == 1 ? unknown[0] : "la sua porta";
+  return {
+      "Brenvale non trova la scheda Arduino su COM4.",
+      (unknown.size() == 1 ? "Se la scheda è su " + unknown[0]
+                           : "Se la scheda è su una di queste porte (" + Joined(unknown) + ")") +
+          ", assegnale COM4 come spiegano i passaggi; se non è collegata, collegala.",
+      "Per farlo a mano: " + FillPort(way.steps, port) + ".\n\n" + listed,
+      "Mostra i passaggi per farlo a mano"};
+}
+
+}  // namespace
+
 PortReport ReportOfMissingPort(const std::vector<SerialPortInfo>& ports, const Com4Way& way) {
   std::vector<SerialPortInfo> real;
   std::vector<SerialPortInfo> driverless;
@@ -179,37 +217,8 @@ PortReport ReportOfMissingPort(const std::vector<SerialPortInfo>& ports, const C
             "scheda è collegata e non compare, forse il cavo è solo di ricarica: provane uno che "
             "porti anche i dati."};
   }
-  const std::string listed = PortsListed(real);
-  if (!boards.empty()) {
-    PortReport report{"La scheda Arduino è su " + boards[0] + ", non su COM4.",
-                      Filled(way.action, boards[0]),
-                      "Per farlo a mano: " + Filled(way.steps, boards[0]) + ".\n\n" + listed,
-                      "Mostra i passaggi per farlo a mano"};
-    if (boards.size() > 1) {
-      report.problem = "Ci sono più schede Arduino (" + Joined(boards) + "), e nessuna è su COM4.";
-      report.action = "Lascia collegata solo la scheda da usare e avvia di nuovo Brenvale.";
-    }
-    return report;
-  }
-  // Ports the system cannot tell anything of may be the board.
-  std::vector<std::string> unknown;
-  for (const SerialPortInfo& port : real) {
-    if (!port.known) {
-      unknown.push_back(port.name);
-    }
-  }
-  if (unknown.empty()) {
-    return {"Nessuna porta seriale di questo computer è una scheda Arduino.",
-            "Collega la scheda al computer con il cavo USB e avvia di nuovo Brenvale.", listed};
-  }
-  const std::string port = unknown.size() == 1 ? unknown[0] : "la sua porta";
-  return {
-      "Brenvale non trova la scheda Arduino su COM4.",
-      (unknown.size() == 1 ? "Se la scheda è su " + unknown[0]
-                           : "Se la scheda è su una di queste porte (" + Joined(unknown) + ")") +
-          ", assegnale COM4 come spiegano i passaggi; se non è collegata, collegala.",
-      "Per farlo a mano: " + Filled(way.steps, port) + ".\n\n" + listed,
-      "Mostra i passaggi per farlo a mano"};
+  return boards.empty() ? NoBoardReport(real, way, PortsListed(real))
+                        : BoardsReport(boards, way, PortsListed(real));
 }
 
 Com4Way DeviceManagerWay(const SerialPortInfo* board) {
