@@ -32,7 +32,7 @@ void SystemSerialPort::Open(int port, const LineSettings& settings) {
     Acquire(settings);
   } catch (const SerialError& error) {
     Release();
-    const std::string advice = Advice(error);
+    const PortReport advice = Advice(error);
     if (advice.empty()) {
       throw;
     }
@@ -207,15 +207,15 @@ void SystemSerialPort::AwaitQuietLine() {
 }
 
 // Advice never throws: the error itself matters more than what is said of it.
-std::string SystemSerialPort::Advice(const SerialError& error) const noexcept {
+PortReport SystemSerialPort::Advice(const SerialError& error) const noexcept {
   try {
     switch (error.kind()) {
       case Kind::kMissing: {
         const std::vector<SerialPortInfo> ports = ListPorts();
-        return MissingPortAdvice(ports, HowToMakeCom4(FirstBoard(ports)));
+        return ReportOfMissingPort(ports, HowToMakeCom4(FirstBoard(ports)));
       }
       case Kind::kBusy:
-        return BusyPortAdvice(Holders(), BoardIds());
+        return ReportOfBusyPort(Holders(), BoardIds());
       case Kind::kAccessDenied:
         return AccessAdvice();
       default:

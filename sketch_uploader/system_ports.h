@@ -25,6 +25,10 @@ std::string NamedPortProblem(const std::string& name);
 // The serial ports that the system lists.
 std::vector<SerialPortInfo> SystemPorts();
 
+// The boards that the system sees with no driver, and so no port (Windows
+// only).
+std::vector<SerialPortInfo> BoardsWithoutDriver();
+
 // The programs other than this one that hold the port, as far as the system
 // tells without opening it: "brenvale (PID 42)".
 std::vector<std::string> KnownHolders(const std::string& port);

@@ -58,8 +58,11 @@ TEST(SketchUploadFailureTest, NoBoardAnywhereListsThePortsThereAre) {
         "una scheda Arduino.",
         "Non c'è nessuna porta seriale: collega la scheda al computer con il cavo USB"}},
       {{"ttyS0"},
-       {"Nessuna scheda Arduino trovata", "Porte seriali presenti: /dev/ttyS0.",
+       {"Nessuna scheda Arduino trovata",
+        "Porta seriale presente: /dev/ttyS0.\nSe la scheda è su questa,",
         "brenvale-carica-sketch --porta /dev/ttyS0"}},
+      {{"ttyS0", "ttyS1"},
+       {"Porte seriali presenti: /dev/ttyS0, /dev/ttyS1.\nSe la scheda è su una di queste,"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.ttys.size());
@@ -73,8 +76,8 @@ TEST(SketchUploadFailureTest, APortHeldByAnotherProgramNamesIt) {
   const std::string holder = "(PID " + std::to_string(::getpid()) + ")";
   ExpectReport(RunToEnd({UploaderUnderTest(), "--porta", held.SlavePath()}),
                {"Impossibile usare la porta " + held.SlavePath() +
-                    " (Device or resource busy): la porta è già in uso da un altro programma.",
-                "La porta è usata da: ", holder, "Chiudi quel programma"});
+                    " (Device or resource busy): la porta è già usata da un altro programma.",
+                "La porta è già usata da ", holder, "Chiudi quel programma"});
 }
 
 TEST(SketchUploadFailureTest, ABoardThatNeverAnswersSaysWhatToTryWithAvrdudesWords) {

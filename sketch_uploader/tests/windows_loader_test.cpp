@@ -151,7 +151,7 @@ TEST(WindowsLoaderTest, TheWindowNamesBrenvaleOnCom4AndThenCaricaFlashesTheBoard
   ASSERT_EQ(DriverStatus("wait-window 30"), 0) << "the loader's window did not appear";
   EXPECT_EQ(Driver("wait-text Board occupata 10"), "Scheda: COM4, occupata");
   const std::string busy = Driver("text Report");
-  EXPECT_NE(busy.find("La porta è usata da: Brenvale (PID "), std::string::npos) << busy;
+  EXPECT_NE(busy.find("La porta è già usata da Brenvale (PID "), std::string::npos) << busy;
   EXPECT_EQ(Driver("focused"), "Upload");
   // Active Accessibility names the box after the label just before it.
   EXPECT_EQ(Driver("name Report"), "Dettagli:");
@@ -184,13 +184,34 @@ TEST(WindowsLoaderTest, WithoutABoardItSaysSo) {
                 "una scheda Arduino."});
 }
 
+// A board plugged in that Windows has no driver for (a SetupAPI device with
+// the Uno's ids, of no class but "Altri dispositivi", with no port).
+TEST(WindowsLoaderTest, ABoardWithoutADriverIsNamedWithTheDriverToInstall) {
+  MapWinePortAndRestart(4, "");
+  const std::string fixture =
+      "wine '" + (kBuild / "com4_setup/tests/device_fixture.exe").string() + "' ";
+  const std::string id = "'USB\\VID_2341&PID_0043\\BRENVALENODRIVER'";
+  ASSERT_EQ(Shell(fixture + "add-driverless " + id +
+                  " 'USB\\VID_2341&PID_0043&REV_0001' 'Arduino Uno' 2>/dev/null")
+                .status,
+            0);
+  const WineRun run = Wine({(kBuild / "brenvale-carica-sketch.exe").string()});
+  Shell(fixture + "remove " + id + " 2>/dev/null");
+  ExpectReport(run, 1,
+               {"La scheda \"Arduino Uno\" è collegata, ma Windows non ha il driver per usarla.\n"
+                "Installa l'IDE Arduino, che porta con sé il driver della scheda, poi scollega e "
+                "ricollega la scheda.",
+                "In Gestione dispositivi la scheda compare sotto \"Altri dispositivi\" come "
+                "\"Arduino Uno\""});
+}
+
 TEST(WindowsLoaderTest, APortThatBrenvaleHoldsNamesIt) {
   const PseudoTerminal line;
   MapWinePortAndRestart(4, line.SlavePath());
   Brenvale brenvale;
   ExpectReport(Wine({(kBuild / "brenvale-carica-sketch.exe").string()}), 1,
-               {"Impossibile usare la porta COM4: la porta è già in uso da un altro programma.",
-                "La porta è usata da: Brenvale (PID "});
+               {"Impossibile usare la porta COM4: la porta è già usata da un altro programma.",
+                "La porta è già usata da Brenvale (PID "});
   brenvale.Quit();
 }
 

@@ -46,6 +46,9 @@ std::string NamedPortProblem(const std::string& name) {
 
 std::vector<SerialPortInfo> SystemPorts() { return ListSerialPorts(); }
 
+// A board that Linux sees has its driver in the kernel.
+std::vector<SerialPortInfo> BoardsWithoutDriver() { return {}; }
+
 std::vector<std::string> KnownHolders(const std::string& port) {
   std::vector<std::string> holders = ProgramsUsing(port);
   const std::string self = "(PID " + std::to_string(::getpid()) + ")";

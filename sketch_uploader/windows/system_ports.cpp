@@ -78,6 +78,8 @@ std::string NamedPortProblem(const std::string& name) {
 
 std::vector<SerialPortInfo> SystemPorts() { return ListSerialPorts(); }
 
+std::vector<SerialPortInfo> BoardsWithoutDriver() { return ListBoardsWithoutDriver(); }
+
 std::vector<std::string> KnownHolders(const std::string& port) {
   HWND brenvale = IsCom4(port) ? BrenvaleWindow() : nullptr;
   if (brenvale == nullptr) {

@@ -9,7 +9,9 @@
 //                                        Form1 hangs (1)
 //   form1_driver answer-box SECONDS [BUTTON]  prints a message box's caption, text,
 //                                        icon and buttons ("OK only", or "buttons: A, B"),
-//                                        a line each, and presses OK or the button named
+//                                        a line each, a task dialog's expandable text
+//                                        ("details: ..."), and presses OK (or "Chiudi")
+//                                        or the button named
 //   form1_driver read-box SECONDS        prints the same, and leaves the box open
 //   form1_driver box-stands-alone SECS   a message box is shown as a window of its own, with
 //                                        no owner, in the foreground (0), or not (1)
@@ -64,7 +66,7 @@ HWND MessageBoxWindow() {
         GetClassNameW(window, className, 16);
         GetWindowTextW(window, title, 64);
         if (std::wstring(className) == L"#32770" && std::wstring(title) == L"Brenvale" &&
-            IsWindowVisible(window) && GetDlgItem(window, IDOK) != nullptr) {
+            IsWindowVisible(window) && testing::CloseButton(window) != nullptr) {
           *reinterpret_cast<HWND*>(result) = window;
           return FALSE;
         }
@@ -116,11 +118,14 @@ int AnswerBox(double seconds, const std::wstring& button, bool press = true) {
     buttons += (buttons.empty() ? L"buttons: " : L", ") + caption;
   }
   PrintLine(shown.onlyOk ? L"OK only" : buttons);
+  if (!shown.expanded.empty()) {
+    PrintLine(L"details: " + shown.expanded);
+  }
   if (!press) {
     return 0;
   }
   if (button.empty()) {
-    PostMessageW(box, WM_COMMAND, IDOK, 0);
+    PostMessageW(box, WM_COMMAND, static_cast<WPARAM>(GetDlgCtrlID(testing::CloseButton(box))), 0);
     return WaitFor([box] { return IsWindow(box) ? nullptr : box; }, 5) != nullptr ? 0 : 1;
   }
   HWND pressed = ButtonOf(box, button);

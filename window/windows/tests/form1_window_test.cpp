@@ -488,7 +488,8 @@ TEST_F(Win32Form1Test, ALineThatFailsUnderAClickIsReportedOnce) {
       form1->Handle(), [&] { SendMessageW(Control("Command1"), BM_CLICK, 0, 0); }, 0,
       std::chrono::milliseconds(300));
   ASSERT_EQ(shown.size(), 1u);
-  EXPECT_NE(shown[0].text.find(L"Errore di trasmissione sulla porta COM4"), std::wstring::npos)
+  EXPECT_EQ(shown[0].instruction,
+            L"La scheda su COM4 non riceve più dati: forse è stata scollegata.")
       << ::testing::PrintToString(shown[0].text);
   EXPECT_EQ(ports->failedWrites, 1);
   MSG quit{};
