@@ -42,9 +42,9 @@ class JitteringDriver final : public SystemSerialPort {
   void Discard() noexcept override {}
   void Release() noexcept override { open_ = false; }
   std::vector<SerialPortInfo> ListPorts() const override { return {}; }
-  std::string HowToMakeCom4(const SerialPortInfo* /*board*/) const override { return ""; }
+  Com4Way HowToMakeCom4(const SerialPortInfo* /*board*/) const override { return {}; }
   std::vector<std::string> Holders() const override { return {}; }
-  std::string AccessAdvice() const override { return ""; }
+  PortReport AccessAdvice() const override { return {}; }
 
  private:
   const bool takesCommand_;
