@@ -1,6 +1,7 @@
 #include "upload_job.h"
 
 #include "captured_run.h"
+#include "sketch_file.h"
 #include "system_ports.h"
 #include "upload_failure.h"
 #include "upload_report.h"
@@ -28,6 +29,7 @@ std::vector<std::string> AvrdudeArgs(const UploadPlan& plan) {
 UploadPlan PlanUpload(const LoaderOptions& options) {
   UploadPlan plan{
       .board = {}, .files = FindLoaderFiles(), .baud = options.baud, .attempts = options.attempts};
+  CheckSketchFile(plan.files.sketchPath);
   plan.board = FindBoard(options.port);
   CheckPortCanBeOpened(plan.board.path);
   return plan;
