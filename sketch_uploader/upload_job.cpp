@@ -50,7 +50,8 @@ std::string RunUpload(const UploadPlan& plan,
       {.argv = AvrdudeArgs(plan),
        .program = plan.files.avrdude,
        .workingDirectory = plan.files.workingDirectory,
-       .extraEnv = plan.files.environment},
+       .extraEnv = plan.files.environment,
+       .contained = true},
       [&](std::string_view output) {
         lastOutput = Clock::now();
         progress.Feed(output);
