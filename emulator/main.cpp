@@ -1,12 +1,15 @@
 // An emulated Arduino Uno on a pseudo-terminal, for trying and testing
 // Brenvale without a board:
-//   uno-emulator [--sketch ELF | --vuota] [--bootloader HEX] [-- COMMAND ARG...]
+//   uno-emulator [--sketch ELF | --vuota] [--bootloader HEX] [--sparisce-dopo-pagine N]
+//                [-- COMMAND ARG...]
 // The sketch runs behind Optiboot as on the real board, in real time; with
 // --vuota the board starts with nothing but Optiboot, as it leaves the
 // factory, and waits for a sketch to be uploaded (avrdude -c arduino). Each
 // open of the port resets the board, as DTR does. The terminal shows what the
 // board does: its restarts, the sketches it is given, and every duty the
-// sketch sets on pin 9. With a
+// sketch sets on pin 9, and when the bootloader begins to write the flash.
+// With --sparisce-dopo-pagine the board goes away, as if unplugged, once the
+// bootloader has written that many pages. With a
 // command, {} in its arguments becomes the port's path; the emulator runs it
 // and ends with it.
 #include <signal.h>
@@ -16,6 +19,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -66,6 +70,7 @@ pid_t Spawn(std::vector<std::string> args, const std::string& port) {
 struct Options {
   std::string sketch = UNO_DEFAULT_SKETCH;
   std::string bootloader = UNO_DEFAULT_BOOTLOADER;
+  unsigned goneAfterPages = 0;  // 0: it stays
   std::vector<std::string> command;
 };
 
@@ -78,6 +83,8 @@ bool Parse(int argc, char* argv[], Options& options) {
       options.sketch.clear();
     } else if (arg == "--bootloader" && i + 1 < argc) {
       options.bootloader = argv[++i];
+    } else if (arg == "--sparisce-dopo-pagine" && i + 1 < argc) {
+      options.goneAfterPages = static_cast<unsigned>(std::strtoul(argv[++i], nullptr, 10));
     } else if (arg == "--") {
       options.command.assign(argv + i + 1, argv + argc);
       return !options.command.empty();
@@ -94,7 +101,8 @@ int main(int argc, char* argv[]) {
   Options options;
   if (!Parse(argc, argv, options)) {
     std::fprintf(stderr,
-                 "uso: %s [--sketch ELF | --vuota] [--bootloader HEX] [-- COMANDO ARG...]\n",
+                 "uso: %s [--sketch ELF | --vuota] [--bootloader HEX] [--sparisce-dopo-pagine N] "
+                 "[-- COMANDO ARG...]\n",
                  argv[0]);
     return 2;
   }
@@ -124,6 +132,15 @@ int main(int argc, char* argv[]) {
       std::printf("Persi nel bootloader: %zu byte\n", toBootloader);
     }
     toBootloader = 0;
+  };
+  board.onPageWritten = [&options](unsigned pages) {
+    if (pages == 1) {
+      std::printf("Scrittura della flash iniziata\n");
+    }
+    if (pages == options.goneAfterPages) {
+      std::printf("Scheda scollegata dopo %u pagine scritte\n", pages);
+      g_stop = 1;
+    }
   };
   board.onBlankFlash = [] {
     std::printf("Nessuno sketch nella flash: la scheda attende un caricamento\n");

@@ -305,6 +305,9 @@ void Uno::OnSpmControlWrite(avr_irq_t*, std::uint32_t value, void* self) {
   auto* board = static_cast<Uno*>(self);
   if ((value & kSpmCommand) == kPageWrite) {
     ++board->pagesWritten_;
+    if (board->onPageWritten) {
+      board->onPageWritten(board->pagesWritten_);
+    }
   }
 }
 

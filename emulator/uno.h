@@ -55,6 +55,9 @@ class Uno {
   // Called the first time the sketch runs after a reset, with the pages of
   // flash that the bootloader wrote since the port opened.
   std::function<void(unsigned pagesWritten)> onSketchStart;
+  // Called each time the bootloader writes a page of flash, with the pages
+  // it has written since the last reset.
+  std::function<void(unsigned pagesWritten)> onPageWritten;
   // Called instead, once after each external reset, when the bootloader
   // hands over to an application section that holds nothing.
   std::function<void()> onBlankFlash;

@@ -114,7 +114,7 @@ std::string SketchProblem(std::string_view bytes, const SketchRecord& record) {
   return {};
 }
 
-void CheckSketchFile(const std::string& path) {
+std::uintmax_t CheckSketchFile(const std::string& path) {
   bool read = false;
   const std::string bytes = ReadWhole(path, read);
   if (!read) {
@@ -123,6 +123,7 @@ void CheckSketchFile(const std::string& path) {
   if (const std::string problem = SketchProblem(bytes, BuiltSketchRecord()); !problem.empty()) {
     throw UploadFailure(DamagedSketchReport(path, problem));
   }
+  return bytes.size();
 }
 
 }  // namespace brenvale::upload

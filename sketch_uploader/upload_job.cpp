@@ -24,12 +24,57 @@ std::vector<std::string> AvrdudeArgs(const UploadPlan& plan) {
   return args;
 }
 
+// When avrdude must be stopped: before the board answers, at the first
+// bound; after, at whichever of the other two comes first.
+class UploadBounds {
+ public:
+  UploadBounds(const UploadPlan& plan, const std::atomic<bool>* stop)
+      : start_(Clock::now()),
+        transfer_(TransferBound(plan.sketchFileBytes, plan.baud)),
+        stop_(stop) {}
+  // avrdude has said something, and the reader has taken it.
+  void Heard(const ProgressReader& reader) {
+    if (reader.HeardTheBoard() && !answered_) {
+      answered_ = true;
+      answeredAt_ = lastMove_ = Clock::now();
+    }
+  }
+  void Moved() { lastMove_ = Clock::now(); }
+  Clock::time_point Due() const {
+    if (stop_ != nullptr && stop_->load()) {
+      return Clock::time_point::min();
+    }
+    if (!answered_) {
+      return start_ + kBoardAnswersWithin;
+    }
+    return std::min(lastMove_ + kStillAtMost, answeredAt_ + transfer_);
+  }
+  bool Answered() const { return answered_; }
+  Clock::time_point Start() const { return start_; }
+
+ private:
+  Clock::time_point start_;
+  Clock::duration transfer_;
+  const std::atomic<bool>* stop_;
+  bool answered_ = false;
+  Clock::time_point answeredAt_{};
+  Clock::time_point lastMove_{};
+};
+
 }  // namespace
+
+std::chrono::milliseconds TransferBound(std::uintmax_t sketchFileBytes, unsigned baud) {
+  // At most half the file's characters are the sketch's bytes; each is
+  // written and read back, ten bits on the line each way, with room for
+  // avrdude's and the bootloader's turns four times over.
+  const std::uintmax_t bits = sketchFileBytes / 2 * 2 * 10 * 4;
+  return std::chrono::seconds(10) + std::chrono::milliseconds(bits * 1000 / (baud == 0 ? 1 : baud));
+}
 
 UploadPlan PlanUpload(const LoaderOptions& options) {
   UploadPlan plan{
       .board = {}, .files = FindLoaderFiles(), .baud = options.baud, .attempts = options.attempts};
-  CheckSketchFile(plan.files.sketchPath);
+  plan.sketchFileBytes = CheckSketchFile(plan.files.sketchPath);
   plan.board = FindBoard(options.port);
   CheckPortCanBeOpened(plan.board.path);
   return plan;
@@ -43,9 +88,13 @@ std::string StartLine(const UploadPlan& plan) {
 std::string RunUpload(const UploadPlan& plan,
                       const std::function<void(const UploadProgress&)>& onProgress,
                       const std::atomic<bool>* stop) {
-  ProgressReader progress(onProgress);
-  const Clock::time_point start = Clock::now();
-  Clock::time_point lastOutput = start;
+  UploadBounds bounds(plan, stop);
+  ProgressReader progress([&](const UploadProgress& moved) {
+    bounds.Moved();
+    if (onProgress) {
+      onProgress(moved);
+    }
+  });
   const CapturedRun run = RunCaptured(
       {.argv = AvrdudeArgs(plan),
        .program = plan.files.avrdude,
@@ -53,15 +102,10 @@ std::string RunUpload(const UploadPlan& plan,
        .extraEnv = plan.files.environment,
        .contained = true},
       [&](std::string_view output) {
-        lastOutput = Clock::now();
         progress.Feed(output);
+        bounds.Heard(progress);
       },
-      [&] {
-        if (stop != nullptr && stop->load()) {
-          return Clock::time_point::min();
-        }
-        return progress.HeardTheBoard() ? lastOutput + kSilentAtMost : start + kBoardAnswersWithin;
-      });
+      [&] { return bounds.Due(); });
   if (!run.started && run.notFound) {
     throw UploadFailure(AvrdudeMissingReport());
   }
@@ -76,12 +120,14 @@ std::string RunUpload(const UploadPlan& plan,
         AvrdudeFailureReport({.output = run.output,
                               .exitStatus = run.exitStatus,
                               .stopped = run.stopped,
-                              .stoppedBeforeTheBoard = run.stopped && !progress.HeardTheBoard()},
+                              .stoppedBeforeTheBoard = run.stopped && !bounds.Answered(),
+                              .boardAnswered = bounds.Answered()},
                              plan.board.path, plan.baud));
   }
-  std::string done = "Fatto in " + Decimal(Clock::now() - start) +
-                     " s: lo sketch dimmer è sulla scheda, verificato. Ora la scheda esegue i "
-                     "comandi di Brenvale.";
+  std::string done = "Fatto in " + Decimal(Clock::now() - bounds.Start()) +
+                     " s: lo sketch dimmer è sulla scheda" +
+                     (progress.Verified() ? ", verificato" : "") +
+                     ". Ora la scheda esegue i comandi di Brenvale.";
   if (!plan.board.foundAs.empty() && plan.board.foundAs != "COM4") {
     done += '\n';
     done += Com4Advice(plan.board);

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -19,13 +20,19 @@ struct UploadPlan {
   LoaderFiles files;
   unsigned baud = 115200;
   unsigned attempts = 3;
+  std::uintmax_t sketchFileBytes = 0;  // of dimmer.hex, as checked
 };
 
-// Every wait is bounded: avrdude must hear the board within the first
-// limit (on Windows each of its attempts takes some 11 s), and once it has,
-// it may not stay silent longer than the second.
+// Every wait is bounded, whatever avrdude does: it must hear the board
+// within the first limit (on Windows each of its attempts takes some 11 s).
+// Once it has, the upload must move on (a page written or read back) at
+// least every kStillAtMost: a healthy board turns a page in some 30 ms even
+// at 57600 baud, and avrdude's own "not responding" lines are no progress.
+// And writing and verifying together may take no longer than
+// TransferBound of the sketch at that speed.
 inline constexpr std::chrono::seconds kBoardAnswersWithin{20};
-inline constexpr std::chrono::seconds kSilentAtMost{15};
+inline constexpr std::chrono::seconds kStillAtMost{5};
+std::chrono::milliseconds TransferBound(std::uintmax_t sketchFileBytes, unsigned baud);
 
 // Finds the files and the board, and checks that the board's port can be
 // had. Throws UploadFailure.

@@ -87,8 +87,15 @@ std::string WhatHappened(const AvrdudeEnd& end, const std::string& port, unsigne
            " non contiene quanto scritto. Prova di nuovo; se ricapita, la scheda può essere "
            "guasta.";
   }
-  if (end.stoppedBeforeTheBoard || Says(output, "not in sync") || Says(output, "not responding") ||
-      Says(output, "protocol error")) {
+  const bool noAnswer = end.stoppedBeforeTheBoard || Says(output, "not in sync") ||
+                        Says(output, "not responding") || Says(output, "protocol error");
+  // Once the bootloader has answered, the speed was right: the board went
+  // quiet on the way.
+  if (end.boardAnswered && (end.stopped || noAnswer || Says(output, "unable to read"))) {
+    return failed + "la scheda su " + port + " ha smesso di rispondere durante il caricamento. " +
+           "Scollegala e ricollegala, poi prova di nuovo.";
+  }
+  if (noAnswer) {
     return failed + NoAnswer(port, baud);
   }
   if (end.stopped) {

@@ -10,6 +10,7 @@ struct AvrdudeEnd {
   int exitStatus = -1;
   bool stopped = false;                // ended by the loader at its deadline
   bool stoppedBeforeTheBoard = false;  // ... before the board ever answered
+  bool boardAnswered = false;          // the bootloader answered avrdude
 };
 
 // The Italian report of an avrdude run that failed on the port at that

@@ -1,15 +1,22 @@
 // The loader under faults, against the emulated Uno: a damaged sketch file,
 // a board that goes away or stops, a second loader, a loader killed. Each
 // is reported, within its bound, and leaves nothing running.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <chrono>
 #include <cstdio>
+#include <future>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "emulator_process.h"
@@ -87,6 +94,129 @@ TEST(SketchFaultTest, ADamagedSketchFileIsRefusedBeforeTheBoardIsTouched) {
     EXPECT_NE(run.output.find("sudo apt install --reinstall brenvale"), std::string::npos);
     EXPECT_EQ(board.WaitFor("Porta aperta", 300ms), "") << "the board was touched";
   }
+}
+
+using Clock = std::chrono::steady_clock;
+
+double SecondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The pids of the avrdude processes that have the port among their arguments.
+std::vector<int> AvrdudesOn(const std::string& port) {
+  std::vector<int> pids;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string args = ReadFile(entry.path() / "cmdline");
+    const std::string name = fs::path(args.substr(0, args.find('\0'))).filename().string();
+    if (name == "avrdude" && args.find('\0' + port + '\0') != std::string::npos) {
+      pids.push_back(std::stoi(entry.path().filename().string()));
+    }
+  }
+  return pids;
+}
+
+// The loader run on the board's port while the test does something to the
+// board, and when it ended.
+class LoaderInBackground {
+ public:
+  explicit LoaderInBackground(const std::string& port)
+      : run_(std::async(std::launch::async, [this, port] {
+          ToolRun run = RunToEnd({UploaderUnderTest(), "--porta", port});
+          end_ = Clock::now();
+          return run;
+        })) {}
+  ToolRun Result() { return run_.get(); }
+  Clock::time_point End() const { return end_; }
+
+ private:
+  Clock::time_point end_{};
+  std::future<ToolRun> run_;
+};
+
+// The first page the bootloader writes: avrdude is well into the write.
+void WaitForTheWrite(EmulatorProcess& board) {
+  ASSERT_NE(board.WaitFor("Scrittura della flash iniziata", 30s), "");
+}
+
+TEST(SketchFaultTest, ABoardLostDuringTheWriteIsReportedWithNoAvrdudeLeft) {
+  const struct {
+    std::string name;
+    std::vector<std::string> options;
+    bool kill;
+  } cases[] = {
+      {"killed", {"--vuota"}, true},
+      {"unplugged after 3 pages", {"--vuota", "--sparisce-dopo-pagine", "3"}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EmulatorProcess board({}, c.options);
+    ASSERT_NE(board.WaitFor("Nessuno sketch nella flash", 5s), "");
+    LoaderInBackground loader(board.PortPath());
+    WaitForTheWrite(board);
+    if (c.kill) {
+      board.Signal(SIGKILL);
+    }
+    const Clock::time_point lost = Clock::now();
+    const ToolRun run = loader.Result();
+    const double took = std::chrono::duration<double>(loader.End() - lost).count();
+    std::printf("  %s: rapporto %.2f s dopo (uscita %d):\n%s\n", c.name.c_str(), took,
+                run.status, run.output.c_str());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.output.find("Caricamento non riuscito: la scheda su " + board.PortPath() +
+                              " ha smesso di rispondere durante il caricamento."),
+              std::string::npos);
+    EXPECT_EQ(run.output.find("nessun bootloader"), std::string::npos);
+    EXPECT_LT(took, 7.0);
+    EXPECT_EQ(AvrdudesOn(board.PortPath()), std::vector<int>{});
+  }
+}
+
+// avrdude says "programmer is not responding" every few seconds; only the
+// upload's progress counts, and it stops with the board.
+TEST(SketchFaultTest, AStoppedBoardIsReportedWithinTheBoundAsHavingStoppedAnswering) {
+  EmulatorProcess board({}, {"--vuota"});
+  ASSERT_NE(board.WaitFor("Nessuno sketch nella flash", 5s), "");
+  LoaderInBackground loader(board.PortPath());
+  WaitForTheWrite(board);
+  board.Signal(SIGSTOP);
+  const Clock::time_point stopped = Clock::now();
+  const ToolRun run = loader.Result();
+  board.Signal(SIGCONT);
+  const double took = std::chrono::duration<double>(loader.End() - stopped).count();
+  std::printf("  rapporto %.2f s dopo l'arresto (uscita %d):\n%s\n", took, run.status,
+              run.output.c_str());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.output.find("Caricamento non riuscito: la scheda su " + board.PortPath() +
+                            " ha smesso di rispondere durante il caricamento."),
+            std::string::npos);
+  EXPECT_EQ(run.output.find("nessun bootloader"), std::string::npos);
+  EXPECT_LT(took, 7.0);  // the 5 s without progress, and avrdude's end
+  EXPECT_EQ(AvrdudesOn(board.PortPath()), std::vector<int>{});
+}
+
+TEST(SketchFaultTest, ALoaderKilledMidUploadLeavesNoAvrdude) {
+  EmulatorProcess board({}, {"--vuota"});
+  ASSERT_NE(board.WaitFor("Nessuno sketch nella flash", 5s), "");
+  std::string loader = UploaderUnderTest();
+  std::string porta = "--porta";
+  std::string port = board.PortPath();
+  char* argv[] = {loader.data(), porta.data(), port.data(), nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  pid_t pid = -1;
+  ASSERT_EQ(::posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  WaitForTheWrite(board);
+  ASSERT_EQ(AvrdudesOn(port).size(), 1U);
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+  const Clock::time_point killed = Clock::now();
+  while (!AvrdudesOn(port).empty() && SecondsSince(killed) < 2.0) {
+    std::this_thread::sleep_for(10ms);
+  }
+  std::printf("  avrdude finito %.3f s dopo il caricatore\n", SecondsSince(killed));
+  EXPECT_EQ(AvrdudesOn(port), std::vector<int>{});
 }
 
 }  // namespace
