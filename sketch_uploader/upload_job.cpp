@@ -76,6 +76,7 @@ UploadPlan PlanUpload(const LoaderOptions& options) {
       .board = {}, .files = FindLoaderFiles(), .baud = options.baud, .attempts = options.attempts};
   plan.sketchFileBytes = CheckSketchFile(plan.files.sketchPath);
   plan.board = FindBoard(options.port);
+  plan.lock = LockPort(plan.board.path);
   CheckPortCanBeOpened(plan.board.path);
   return plan;
 }

@@ -4,11 +4,13 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "board_search.h"
 #include "install_paths.h"
 #include "loader_options.h"
+#include "port_lock.h"
 #include "progress_reader.h"
 
 // One upload of the dimmer sketch, as the command and the window both make
@@ -21,6 +23,7 @@ struct UploadPlan {
   unsigned baud = 115200;
   unsigned attempts = 3;
   std::uintmax_t sketchFileBytes = 0;  // of dimmer.hex, as checked
+  std::shared_ptr<const PortLock> lock = nullptr;  // held through avrdude's run
 };
 
 // Every wait is bounded, whatever avrdude does: it must hear the board
@@ -34,8 +37,8 @@ inline constexpr std::chrono::seconds kBoardAnswersWithin{20};
 inline constexpr std::chrono::seconds kStillAtMost{5};
 std::chrono::milliseconds TransferBound(std::uintmax_t sketchFileBytes, unsigned baud);
 
-// Finds the files and the board, and checks that the board's port can be
-// had. Throws UploadFailure.
+// Finds the files and the board, locks the board's port and checks that it
+// can be had. Throws UploadFailure.
 UploadPlan PlanUpload(const LoaderOptions& options);
 
 // "Carico lo sketch dimmer sulla scheda su COM4, a 115200 baud..."

@@ -194,6 +194,32 @@ TEST(SketchFaultTest, AStoppedBoardIsReportedWithinTheBoundAsHavingStoppedAnswer
   EXPECT_EQ(AvrdudesOn(board.PortPath()), std::vector<int>{});
 }
 
+// The lock is taken before the port is checked: at the same instant, one
+// of two loaders flashes and the other is told who has the port.
+TEST(SketchFaultTest, OfTwoLoadersStartedTogetherOneFlashesAndTheOtherIsRefused) {
+  EmulatorProcess board({}, {"--vuota"});
+  ASSERT_NE(board.WaitFor("Nessuno sketch nella flash", 5s), "");
+  LoaderInBackground first(board.PortPath());
+  LoaderInBackground second(board.PortPath());
+  const ToolRun runs[] = {first.Result(), second.Result()};
+  for (const ToolRun& run : runs) {
+    std::printf("  (uscita %d):\n%s\n", run.status, run.output.c_str());
+  }
+  const bool firstFlashed = runs[0].status == 0;
+  const ToolRun& flashed = runs[firstFlashed ? 0 : 1];
+  const ToolRun& refused = runs[firstFlashed ? 1 : 0];
+  EXPECT_EQ(flashed.status, 0);
+  EXPECT_NE(flashed.output.find("Fatto in "), std::string::npos);
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.output.find("Impossibile usare la porta " + board.PortPath() +
+                                ": la porta è già in uso da un altro programma."),
+            std::string::npos);
+  EXPECT_NE(refused.output.find("La porta è usata da: brenvale-carica (PID "), std::string::npos);
+  EXPECT_NE(board.WaitFor("Sketch caricato dal bootloader: ", 5s), "");
+  EXPECT_NE(board.WaitFor("Sketch avviato", 5s), "");
+  EXPECT_EQ(board.WaitFor("Porta aperta", 500ms), "") << "the board was opened again";
+}
+
 TEST(SketchFaultTest, ALoaderKilledMidUploadLeavesNoAvrdude) {
   EmulatorProcess board({}, {"--vuota"});
   ASSERT_NE(board.WaitFor("Nessuno sketch nella flash", 5s), "");
