@@ -60,6 +60,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       return Mistake("manca il valore di " + arg);
     }
     const std::string& value = args[++i];
+    if (number == nullptr && value.empty()) {
+      return Mistake("il valore di --porta è vuoto: serve il nome di una porta, come " +
+                     std::string(kPortPlaceholder));
+    }
     if (number == nullptr) {
       line.options.port = value;
     } else if (!ParseNumber(value, *number, number->field(line.options))) {

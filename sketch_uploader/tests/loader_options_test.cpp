@@ -40,6 +40,7 @@ TEST(LoaderOptionsTest, TakesItsOptionsAndNamesWhatItDoesNotTake) {
        "valore non valido per --tentativi: 0 (serve un numero da 1 a 10)",
        {}},
       {{"--porta"}, Asked::kMistake, "manca il valore di --porta", {}},
+      {{"--porta", ""}, Asked::kMistake, "il valore di --porta è vuoto", {}},
       {{"--velocita", "1"}, Asked::kMistake, "opzione non valida: --velocita", {}},
   };
   for (const auto& c : cases) {

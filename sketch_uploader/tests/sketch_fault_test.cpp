@@ -96,6 +96,20 @@ TEST(SketchFaultTest, ADamagedSketchFileIsRefusedBeforeTheBoardIsTouched) {
   }
 }
 
+// A device that is no serial line is refused as a folder is, before any
+// look for the programs that hold it: every program holds /dev/null.
+TEST(SketchFaultTest, APortThatIsNoSerialLineIsRefusedAsSuch) {
+  for (const std::string port : {"/dev/null", "/dev/zero", "/tmp"}) {
+    SCOPED_TRACE(port);
+    const ToolRun run = RunToEnd({UploaderUnderTest(), "--porta", port});
+    std::printf("  %s (uscita %d):\n%s\n", port.c_str(), run.status, run.output.c_str());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.output.find("Impossibile usare la porta " + port + ": non è una porta seriale."),
+              std::string::npos);
+    EXPECT_EQ(run.output.find("La porta è usata da"), std::string::npos);
+  }
+}
+
 using Clock = std::chrono::steady_clock;
 
 double SecondsSince(Clock::time_point start) {

@@ -1,9 +1,11 @@
 #include "system_ports.h"
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <system_error>
 
 #include "port_listing.h"
@@ -25,6 +27,23 @@ std::string AccessDeniedReport(const std::string& path, int error) {
   return report;
 }
 
+// Whether the character device is a terminal line, as sysfs tells without
+// opening it (an open resets the board): its class is tty. Pseudo-terminals'
+// slaves (majors 136 to 143) are not in sysfs; where sysfs tells nothing,
+// the device is taken as it is.
+bool IsTerminal(dev_t device) {
+  const unsigned major = ::major(device);
+  if (major >= 136 && major <= 143) {
+    return true;
+  }
+  std::error_code error;
+  const std::filesystem::path subsystem = std::filesystem::canonical(
+      "/sys/dev/char/" + std::to_string(major) + ":" + std::to_string(::minor(device)) +
+          "/subsystem",
+      error);
+  return error || subsystem.filename() == "tty";
+}
+
 }  // namespace
 
 const char* const kCom4 = "/dev/COM4";
@@ -38,7 +57,7 @@ std::string NamedPortProblem(const std::string& name) {
   if (::stat(name.c_str(), &info) != 0) {
     return " (" + SystemReason(errno) + "): la porta non esiste su questo computer.";
   }
-  if (!S_ISCHR(info.st_mode)) {
+  if (!S_ISCHR(info.st_mode) || !IsTerminal(info.st_rdev)) {
     return ": non è una porta seriale.";
   }
   return {};
