@@ -1,5 +1,8 @@
 #include "upload_job.h"
 
+#include <future>
+#include <vector>
+
 #include "captured_run.h"
 #include "sketch_file.h"
 #include "system_ports.h"
@@ -89,6 +92,13 @@ std::string StartLine(const UploadPlan& plan) {
 std::string RunUpload(const UploadPlan& plan,
                       const std::function<void(const UploadProgress&)>& onProgress,
                       const std::atomic<bool>* stop) {
+  // The look for programs that hold the port takes a while (on Linux it
+  // reads every process's open files): it runs while avrdude starts and
+  // resets the board, and a holder found stops avrdude before it writes.
+  std::future<std::vector<std::string>> holdersLook =
+      std::async(std::launch::async, [&plan] { return KnownHolders(plan.board.path); });
+  std::vector<std::string> holders;
+  bool looked = false;
   UploadBounds bounds(plan, stop);
   ProgressReader progress([&](const UploadProgress& moved) {
     bounds.Moved();
@@ -106,7 +116,16 @@ std::string RunUpload(const UploadPlan& plan,
         progress.Feed(output);
         bounds.Heard(progress);
       },
-      [&] { return bounds.Due(); });
+      [&] {
+        if (!looked && holdersLook.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+          holders = holdersLook.get();
+          looked = true;
+        }
+        return holders.empty() ? bounds.Due() : Clock::time_point::min();
+      });
+  if (!holders.empty()) {
+    throw UploadFailure(HeldPortReport(plan.board.path, holders));
+  }
   if (!run.started && run.notFound) {
     throw UploadFailure(AvrdudeMissingReport());
   }

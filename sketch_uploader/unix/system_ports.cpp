@@ -5,6 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <filesystem>
 #include <system_error>
 
@@ -44,6 +47,26 @@ bool IsTerminal(dev_t device) {
   return error || subsystem.filename() == "tty";
 }
 
+// Whether the holder, "avrdude (PID 42)", is this program or one it started.
+bool IsOwn(const std::string& holder) {
+  const std::size_t at = holder.rfind("(PID ");
+  if (at == std::string::npos) {
+    return false;
+  }
+  const long pid = std::strtol(holder.c_str() + at + 5, nullptr, 10);
+  if (pid == ::getpid()) {
+    return true;
+  }
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  // "42 (avrdude) S 41 ...": the parent's pid follows the state.
+  const std::size_t end = line.rfind(')');
+  long parent = 0;
+  return end != std::string::npos &&
+         std::sscanf(line.c_str() + end + 1, " %*c %ld", &parent) == 1 && parent == ::getpid();
+}
+
 }  // namespace
 
 const char* const kCom4 = "/dev/COM4";
@@ -67,15 +90,16 @@ std::vector<SerialPortInfo> SystemPorts() { return ListSerialPorts(); }
 
 std::vector<std::string> KnownHolders(const std::string& port) {
   std::vector<std::string> holders = ProgramsUsing(port);
-  const std::string self = "(PID " + std::to_string(::getpid()) + ")";
-  std::erase_if(holders, [&self](const std::string& holder) { return holder.ends_with(self); });
+  std::erase_if(holders, [](const std::string& holder) { return IsOwn(holder); });
   return holders;
 }
 
+std::string HeldPortReport(const std::string& port, const std::vector<std::string>& holders) {
+  return BusyPortReport(port, SystemReason(EBUSY), holders);
+}
+
+// The programs that hold the port are looked for while avrdude starts.
 void CheckPortCanBeOpened(const std::string& port) {
-  if (const std::vector<std::string> holders = KnownHolders(port); !holders.empty()) {
-    throw UploadFailure(BusyPortReport(port, SystemReason(EBUSY), holders));
-  }
   if (::access(port.c_str(), R_OK | W_OK) != 0 && (errno == EACCES || errno == EPERM)) {
     throw UploadFailure(AccessDeniedReport(port, errno));
   }

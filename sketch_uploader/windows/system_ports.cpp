@@ -75,6 +75,10 @@ std::vector<std::string> KnownHolders(const std::string& port) {
   return {holder};
 }
 
+std::string HeldPortReport(const std::string& port, const std::vector<std::string>& holders) {
+  return BusyPortReport(port, "", holders);
+}
+
 // Without opening the port, which would reset the board once more before
 // avrdude's own open: the programs that claim it are known, and any other
 // holder makes avrdude fail to open it, which ExplainOpenFailure then tells.
