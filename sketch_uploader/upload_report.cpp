@@ -73,7 +73,18 @@ std::string WhatHappened(const AvrdudeEnd& end, const std::string& port, unsigne
     return DeniedReportFromAvrdude(port);
   }
   const std::string failed = "Caricamento non riuscito: ";
-  if (SaysAny(output, portWords.gone)) {
+  const bool gone = SaysAny(output, portWords.gone);
+  // Once the bootloader has answered, the speed was right: the board went
+  // quiet on the way, or went away.
+  const bool noAnswer = end.stoppedBeforeTheBoard || Says(output, "not in sync") ||
+                        Says(output, "not responding") || Says(output, "protocol error");
+  if (end.boardAnswered && (end.stopped || noAnswer || gone)) {
+    return failed + "la scheda su " + port + " ha smesso di rispondere durante il caricamento. " +
+           (gone ? "La porta non c'è più: la scheda è stata scollegata? Ricollegala e prova di "
+                   "nuovo."
+                 : "Scollegala e ricollegala, poi prova di nuovo.");
+  }
+  if (gone) {
     return failed + "la porta " + port +
            " non c'è più: la scheda è stata scollegata? Ricollegala e prova di nuovo.";
   }
@@ -87,20 +98,8 @@ std::string WhatHappened(const AvrdudeEnd& end, const std::string& port, unsigne
            " non contiene quanto scritto. Prova di nuovo; se ricapita, la scheda può essere "
            "guasta.";
   }
-  const bool noAnswer = end.stoppedBeforeTheBoard || Says(output, "not in sync") ||
-                        Says(output, "not responding") || Says(output, "protocol error");
-  // Once the bootloader has answered, the speed was right: the board went
-  // quiet on the way.
-  if (end.boardAnswered && (end.stopped || noAnswer || Says(output, "unable to read"))) {
-    return failed + "la scheda su " + port + " ha smesso di rispondere durante il caricamento. " +
-           "Scollegala e ricollegala, poi prova di nuovo.";
-  }
   if (noAnswer) {
     return failed + NoAnswer(port, baud);
-  }
-  if (end.stopped) {
-    return failed + "la scheda su " + port + " ha smesso di rispondere durante il caricamento. " +
-           "Scollegala e ricollegala, poi prova di nuovo.";
   }
   return failed + "avrdude è terminato con il codice di uscita " + std::to_string(end.exitStatus) +
          ".";

@@ -249,6 +249,7 @@ TEST(SketchFaultTest, ALoaderKilledMidUploadLeavesNoAvrdude) {
   posix_spawn_file_actions_destroy(&actions);
   WaitForTheWrite(board);
   ASSERT_EQ(AvrdudesOn(port).size(), 1U);
+  board.Signal(SIGSTOP);  // avrdude, left alone, would wait for the board
   ::kill(pid, SIGKILL);
   ::waitpid(pid, nullptr, 0);
   const Clock::time_point killed = Clock::now();
@@ -257,6 +258,8 @@ TEST(SketchFaultTest, ALoaderKilledMidUploadLeavesNoAvrdude) {
   }
   std::printf("  avrdude finito %.3f s dopo il caricatore\n", SecondsSince(killed));
   EXPECT_EQ(AvrdudesOn(port), std::vector<int>{});
+  EXPECT_LT(SecondsSince(killed), 1.0);
+  board.Signal(SIGCONT);
 }
 
 }  // namespace
