@@ -1,7 +1,7 @@
 // An emulated Arduino Uno on a pseudo-terminal, for trying and testing
 // Brenvale without a board:
 //   uno-emulator [--sketch ELF | --vuota] [--bootloader HEX] [--sparisce-dopo-pagine N]
-//                [-- COMMAND ARG...]
+//                [--firma XXXXXX] [--rilettura-errata] [-- COMMAND ARG...]
 // The sketch runs behind Optiboot as on the real board, in real time; with
 // --vuota the board starts with nothing but Optiboot, as it leaves the
 // factory, and waits for a sketch to be uploaded (avrdude -c arduino). Each
@@ -9,7 +9,9 @@
 // board does: its restarts, the sketches it is given, and every duty the
 // sketch sets on pin 9, and when the bootloader begins to write the flash.
 // With --sparisce-dopo-pagine the board goes away, as if unplugged, once the
-// bootloader has written that many pages. With a
+// bootloader has written that many pages; with --firma its bootloader gives
+// another chip's signature (1e9406 is the ATmega168's); with
+// --rilettura-errata the flash reads back wrong. With a
 // command, {} in its arguments becomes the port's path; the emulator runs it
 // and ends with it.
 #include <signal.h>
@@ -25,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "bootloader_faults.h"
 #include "pty_port.h"
 #include "uno.h"
 
@@ -71,6 +74,8 @@ struct Options {
   std::string sketch = UNO_DEFAULT_SKETCH;
   std::string bootloader = UNO_DEFAULT_BOOTLOADER;
   unsigned goneAfterPages = 0;  // 0: it stays
+  std::string signature;        // empty: the ATmega328P's own
+  bool corruptReads = false;
   std::vector<std::string> command;
 };
 
@@ -85,6 +90,10 @@ bool Parse(int argc, char* argv[], Options& options) {
       options.bootloader = argv[++i];
     } else if (arg == "--sparisce-dopo-pagine" && i + 1 < argc) {
       options.goneAfterPages = static_cast<unsigned>(std::strtoul(argv[++i], nullptr, 10));
+    } else if (arg == "--firma" && i + 1 < argc) {
+      options.signature = argv[++i];
+    } else if (arg == "--rilettura-errata") {
+      options.corruptReads = true;
     } else if (arg == "--") {
       options.command.assign(argv + i + 1, argv + argc);
       return !options.command.empty();
@@ -102,7 +111,7 @@ int main(int argc, char* argv[]) {
   if (!Parse(argc, argv, options)) {
     std::fprintf(stderr,
                  "uso: %s [--sketch ELF | --vuota] [--bootloader HEX] [--sparisce-dopo-pagine N] "
-                 "[-- COMANDO ARG...]\n",
+                 "[--firma XXXXXX] [--rilettura-errata] [-- COMANDO ARG...]\n",
                  argv[0]);
     return 2;
   }
@@ -117,9 +126,10 @@ int main(int argc, char* argv[]) {
   bool sketchRunning = false;
   std::size_t toBootloader = 0;
   bool bootloaderAnswered = false;
+  uno::BootloaderFaults faults(options.signature, options.corruptReads);
   board.onTransmit = [&](char byte) {
     bootloaderAnswered = bootloaderAnswered || !sketchRunning;
-    port.Write(byte);
+    port.Write(sketchRunning ? byte : faults.Sent(byte));
   };
   board.onSketchStart = [&](unsigned pagesWritten) {
     sketchRunning = true;
@@ -166,6 +176,7 @@ int main(int argc, char* argv[]) {
         sketchRunning = false;
         bootloaderAnswered = false;
         toBootloader = 0;
+        faults.Reset();
         break;
       case uno::PtyPort::Change::kClosed:
         std::printf("Porta chiusa\n");
@@ -177,6 +188,7 @@ int main(int argc, char* argv[]) {
       const std::string bytes = port.Read();
       if (!sketchRunning) {
         toBootloader += bytes.size();
+        faults.Received(bytes);
       }
       board.Receive(bytes);
     }

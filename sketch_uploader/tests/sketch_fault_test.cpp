@@ -185,6 +185,60 @@ TEST(SketchFaultTest, ABoardLostDuringTheWriteIsReportedWithNoAvrdudeLeft) {
   }
 }
 
+// The boards whose bootloader answers wrongly, each with its report.
+TEST(SketchFaultTest, AWrongChipAndAFlashThatReadsBackWrongAreEachNamed) {
+  const struct {
+    std::vector<std::string> options;
+    std::string report;
+    std::string avrdudeSays;
+  } cases[] = {
+      {{"--vuota", "--firma", "1e9406"},
+       "non ha il microcontrollore dell'Arduino Uno (ATmega328P)", "0x1e9406"},
+      {{"--vuota", "--rilettura-errata"}, "non contiene quanto scritto", "mismatch"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.report);
+    EmulatorProcess board({}, c.options);
+    ASSERT_NE(board.WaitFor("Nessuno sketch nella flash", 5s), "");
+    const ToolRun run = RunToEnd({UploaderUnderTest(), "--porta", board.PortPath()});
+    std::printf("  (uscita %d):\n%s\n", run.status, run.output.c_str());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.output.find("Caricamento non riuscito: "), std::string::npos);
+    EXPECT_NE(run.output.find(c.report), std::string::npos);
+    EXPECT_NE(run.output.find(c.avrdudeSays), std::string::npos);
+  }
+}
+
+// An avrdude that leaves a process behind holding its output, and that
+// verifies nothing: the loader ends with it, and does not say "verificato".
+TEST(SketchFaultTest, AForkingAvrdudeIsEndedWithItsEndAndNoVerifyIsNoVerified) {
+  const fs::path folder =
+      fs::temp_directory_path() / ("forking-avrdude-" + std::to_string(::getpid()));
+  fs::create_directories(folder);
+  std::ofstream(folder / "avrdude") << "#!/bin/sh\n"
+                                       "sleep 51 &\n"
+                                       "echo 'avrdude: device signature = 0x1e950f'\n"
+                                       "printf 'Writing | ' && printf '#%.0s' $(seq 50) && "
+                                       "echo ' | 100% 0.20s'\n";
+  fs::permissions(folder / "avrdude", fs::perms::owner_all);
+  const EmulatorProcess board;
+  const Clock::time_point start = Clock::now();
+  const ToolRun run = RunToEnd({UploaderUnderTest(), "--porta", board.PortPath()},
+                               {"PATH=" + folder.string() + ":/usr/bin:/bin"});
+  const double took = SecondsSince(start);
+  std::printf("  %.2f s (uscita %d):\n%s\n", took, run.status, run.output.c_str());
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.output.find("lo sketch dimmer è sulla scheda. Ora la scheda"), std::string::npos);
+  EXPECT_EQ(run.output.find("verificato"), std::string::npos);
+  EXPECT_LT(took, 3.0);
+  bool sleeping = false;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    sleeping = sleeping || ReadFile(entry.path() / "cmdline") == std::string("sleep\0" "51\0", 9);
+  }
+  EXPECT_FALSE(sleeping) << "the stand-in's sleep is left running";
+  fs::remove_all(folder);
+}
+
 // avrdude says "programmer is not responding" every few seconds; only the
 // upload's progress counts, and it stops with the board.
 TEST(SketchFaultTest, AStoppedBoardIsReportedWithinTheBoundAsHavingStoppedAnswering) {
