@@ -53,6 +53,18 @@ std::string Percent(unsigned duty) {
   return percent;
 }
 
+// Whether the two ends of the line are set to the same speed, within the
+// 5 % that a UART's framing tolerates; a speed the program leaves unknown
+// is taken as right.
+bool SameSpeed(unsigned pc, unsigned board) {
+  const unsigned gap = pc > board ? pc - board : board - pc;
+  return pc == 0 || gap * 20 <= board;
+}
+
+// A byte sent at one speed and read at another comes out as some other
+// byte, as it does on a real UART.
+char Garbled(char byte) { return static_cast<char>(~static_cast<unsigned char>(byte) ^ 0x5A); }
+
 pid_t Spawn(std::vector<std::string> args, const std::string& port) {
   std::vector<char*> argv;
   for (std::string& arg : args) {
@@ -127,9 +139,12 @@ int main(int argc, char* argv[]) {
   std::size_t toBootloader = 0;
   bool bootloaderAnswered = false;
   uno::BootloaderFaults faults(options.signature, options.corruptReads);
+  bool sameSpeed = true;
+  unsigned shownSpeeds[2] = {0, 0};  // the PC's and the board's, last shown unequal
   board.onTransmit = [&](char byte) {
     bootloaderAnswered = bootloaderAnswered || !sketchRunning;
-    port.Write(sketchRunning ? byte : faults.Sent(byte));
+    const char sent = sketchRunning ? byte : faults.Sent(byte);
+    port.Write(sameSpeed ? sent : Garbled(sent));
   };
   board.onSketchStart = [&](unsigned pagesWritten) {
     sketchRunning = true;
@@ -185,7 +200,22 @@ int main(int argc, char* argv[]) {
         break;
     }
     if (port.IsOpen()) {
-      const std::string bytes = port.Read();
+      const unsigned pcSpeed = port.Speed();
+      const bool same = !board.Receiving() || SameSpeed(pcSpeed, board.Baud());
+      if (!same && (sameSpeed || pcSpeed != shownSpeeds[0] || board.Baud() != shownSpeeds[1])) {
+        std::printf("Velocità diverse: il PC a %u baud, la scheda a %u: i byte arrivano "
+                    "storpiati\n",
+                    pcSpeed, board.Baud());
+        shownSpeeds[0] = pcSpeed;
+        shownSpeeds[1] = board.Baud();
+      }
+      sameSpeed = same;
+      std::string bytes = port.Read();
+      if (!sameSpeed) {
+        for (char& byte : bytes) {
+          byte = Garbled(byte);
+        }
+      }
       if (!sketchRunning) {
         toBootloader += bytes.size();
         faults.Received(bytes);

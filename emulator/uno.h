@@ -47,6 +47,10 @@ class Uno {
   void Receive(const std::string& bytes);
   // The cycles that one frame takes on the line as the UART is set now.
   std::uint64_t FrameCycles() const;
+  // The speed in baud that the UART is set to now, and whether the running
+  // code has turned its receiver on.
+  unsigned Baud() const;
+  bool Receiving() const;
   // Called with each byte the microcontroller sends on TX.
   std::function<void(char)> onTransmit;
   // Called once the sketch has set the duty of pin 9 (analogWrite), with the
@@ -71,6 +75,7 @@ class Uno {
   static void OnSpmControlWrite(avr_irq_t* irq, std::uint32_t value, void* self);
   static std::uint64_t FeedNextByte(avr_t* avr, std::uint64_t when, void* self);
   void StartFeeding();
+  unsigned BitCycles() const;
   void EnterApplication();
   void SlideOverErasedFlash();
   Pwm ReadPwm() const;

@@ -18,10 +18,10 @@ std::string Decimal(std::chrono::duration<double> took) {
   return std::to_string(tenths / 10) + "," + std::to_string(tenths % 10);
 }
 
-std::vector<std::string> AvrdudeArgs(const UploadPlan& plan) {
+std::vector<std::string> AvrdudeArgs(const UploadPlan& plan, unsigned baud) {
   std::vector<std::string> args{"avrdude"};
   args.insert(args.end(), plan.files.configArgs.begin(), plan.files.configArgs.end());
-  args.insert(args.end(), {"-c", "arduino", "-p", "atmega328p", "-b", std::to_string(plan.baud),
+  args.insert(args.end(), {"-c", "arduino", "-p", "atmega328p", "-b", std::to_string(baud),
                            "-P", plan.board.path, "-x", "attempts=" + std::to_string(plan.attempts),
                            "-D", "-U", "flash:w:" + plan.files.sketchArg + ":i"});
   return args;
@@ -31,9 +31,9 @@ std::vector<std::string> AvrdudeArgs(const UploadPlan& plan) {
 // bound; after, at whichever of the other two comes first.
 class UploadBounds {
  public:
-  UploadBounds(const UploadPlan& plan, const std::atomic<bool>* stop)
+  UploadBounds(const UploadPlan& plan, unsigned baud, const std::atomic<bool>* stop)
       : start_(Clock::now()),
-        transfer_(TransferBound(plan.sketchFileBytes, plan.baud)),
+        transfer_(TransferBound(plan.sketchFileBytes, baud)),
         stop_(stop) {}
   // avrdude has said something, and the reader has taken it.
   void Heard(const ProgressReader& reader) {
@@ -53,7 +53,6 @@ class UploadBounds {
     return std::min(lastMove_ + kStillAtMost, answeredAt_ + transfer_);
   }
   bool Answered() const { return answered_; }
-  Clock::time_point Start() const { return start_; }
 
  private:
   Clock::time_point start_;
@@ -63,6 +62,89 @@ class UploadBounds {
   Clock::time_point answeredAt_{};
   Clock::time_point lastMove_{};
 };
+
+// The look for programs that hold the port takes a while (on Linux it
+// reads every process's open files): it runs while avrdude starts and
+// resets the board, and a holder found stops avrdude before it writes.
+class HoldersLook {
+ public:
+  explicit HoldersLook(const std::string& port)
+      : look_(std::async(std::launch::async, [port] { return KnownHolders(port); })) {}
+  // Whether holders have been found by now; does not wait.
+  bool Found() {
+    if (!looked_ && look_.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+      holders_ = look_.get();
+      looked_ = true;
+    }
+    return !holders_.empty();
+  }
+  const std::vector<std::string>& Holders() const { return holders_; }
+
+ private:
+  std::future<std::vector<std::string>> look_;
+  std::vector<std::string> holders_;
+  bool looked_ = false;
+};
+
+// One run of avrdude at one speed, and what it showed.
+struct Attempt {
+  CapturedRun run;
+  bool answered = false;
+  bool verified = false;
+};
+
+Attempt RunAvrdude(const UploadPlan& plan, unsigned baud,
+                   const std::function<void(const UploadProgress&)>& onProgress,
+                   const std::atomic<bool>* stop, HoldersLook& holders) {
+  UploadBounds bounds(plan, baud, stop);
+  ProgressReader progress([&](const UploadProgress& moved) {
+    bounds.Moved();
+    if (onProgress) {
+      onProgress(moved);
+    }
+  });
+  Attempt attempt;
+  attempt.run = RunCaptured(
+      {.argv = AvrdudeArgs(plan, baud),
+       .program = plan.files.avrdude,
+       .workingDirectory = plan.files.workingDirectory,
+       .extraEnv = plan.files.environment,
+       .contained = true},
+      [&](std::string_view output) {
+        progress.Feed(output);
+        bounds.Heard(progress);
+      },
+      [&] { return holders.Found() ? Clock::time_point::min() : bounds.Due(); });
+  attempt.answered = bounds.Answered();
+  attempt.verified = progress.Verified();
+  return attempt;
+}
+
+// Throws the report for a run that did not get as far as the board.
+void Check(const Attempt& attempt, const UploadPlan& plan, const std::atomic<bool>* stop,
+           HoldersLook& holders) {
+  if (holders.Found()) {
+    throw UploadFailure(HeldPortReport(plan.board.path, holders.Holders()));
+  }
+  if (!attempt.run.started && attempt.run.notFound) {
+    throw UploadFailure(AvrdudeMissingReport());
+  }
+  if (!attempt.run.started) {
+    throw UploadFailure("Impossibile avviare avrdude (" + attempt.run.startError + ").");
+  }
+  if (stop != nullptr && stop->load()) {
+    throw UploadFailure("Caricamento interrotto.");
+  }
+}
+
+AvrdudeEnd EndOf(const Attempt& attempt) {
+  const CapturedRun& run = attempt.run;
+  return {.output = run.output,
+          .exitStatus = run.stopped ? 1 : run.exitStatus,
+          .stopped = run.stopped,
+          .stoppedBeforeTheBoard = run.stopped && !attempt.answered,
+          .boardAnswered = attempt.answered};
+}
 
 }  // namespace
 
@@ -77,6 +159,7 @@ std::chrono::milliseconds TransferBound(std::uintmax_t sketchFileBytes, unsigned
 UploadPlan PlanUpload(const LoaderOptions& options) {
   UploadPlan plan{
       .board = {}, .files = FindLoaderFiles(), .baud = options.baud, .attempts = options.attempts};
+  plan.tryOldSpeed = !options.baudChosen && options.baud != kOldBootloaderBaud;
   plan.sketchFileBytes = CheckSketchFile(plan.files.sketchPath);
   plan.board = FindBoard(options.port);
   plan.lock = LockPort(plan.board.path);
@@ -92,62 +175,29 @@ std::string StartLine(const UploadPlan& plan) {
 std::string RunUpload(const UploadPlan& plan,
                       const std::function<void(const UploadProgress&)>& onProgress,
                       const std::atomic<bool>* stop) {
-  // The look for programs that hold the port takes a while (on Linux it
-  // reads every process's open files): it runs while avrdude starts and
-  // resets the board, and a holder found stops avrdude before it writes.
-  std::future<std::vector<std::string>> holdersLook =
-      std::async(std::launch::async, [&plan] { return KnownHolders(plan.board.path); });
-  std::vector<std::string> holders;
-  bool looked = false;
-  UploadBounds bounds(plan, stop);
-  ProgressReader progress([&](const UploadProgress& moved) {
-    bounds.Moved();
-    if (onProgress) {
-      onProgress(moved);
-    }
-  });
-  const CapturedRun run = RunCaptured(
-      {.argv = AvrdudeArgs(plan),
-       .program = plan.files.avrdude,
-       .workingDirectory = plan.files.workingDirectory,
-       .extraEnv = plan.files.environment,
-       .contained = true},
-      [&](std::string_view output) {
-        progress.Feed(output);
-        bounds.Heard(progress);
-      },
-      [&] {
-        if (!looked && holdersLook.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
-          holders = holdersLook.get();
-          looked = true;
-        }
-        return holders.empty() ? bounds.Due() : Clock::time_point::min();
-      });
-  if (!holders.empty()) {
-    throw UploadFailure(HeldPortReport(plan.board.path, holders));
+  HoldersLook holders(plan.board.path);
+  const Clock::time_point start = Clock::now();
+  unsigned baud = plan.baud;
+  Attempt attempt = RunAvrdude(plan, baud, onProgress, stop, holders);
+  Check(attempt, plan, stop, holders);
+  AvrdudeEnd end = EndOf(attempt);
+  if (attempt.run.exitStatus != 0 && plan.tryOldSpeed && BoardNeverAnswered(end)) {
+    baud = kOldBootloaderBaud;
+    attempt = RunAvrdude(plan, baud, onProgress, stop, holders);
+    Check(attempt, plan, stop, holders);
+    end = EndOf(attempt);
+    end.alsoTriedBaud = plan.baud;
   }
-  if (!run.started && run.notFound) {
-    throw UploadFailure(AvrdudeMissingReport());
+  if (attempt.run.exitStatus != 0) {
+    throw UploadFailure(AvrdudeFailureReport(end, plan.board.path, baud));
   }
-  if (!run.started) {
-    throw UploadFailure("Impossibile avviare avrdude (" + run.startError + ").");
-  }
-  if (stop != nullptr && stop->load()) {
-    throw UploadFailure("Caricamento interrotto.");
-  }
-  if (run.stopped || run.exitStatus != 0) {
-    throw UploadFailure(
-        AvrdudeFailureReport({.output = run.output,
-                              .exitStatus = run.exitStatus,
-                              .stopped = run.stopped,
-                              .stoppedBeforeTheBoard = run.stopped && !bounds.Answered(),
-                              .boardAnswered = bounds.Answered()},
-                             plan.board.path, plan.baud));
-  }
-  std::string done = "Fatto in " + Decimal(Clock::now() - bounds.Start()) +
-                     " s: lo sketch dimmer è sulla scheda" +
-                     (progress.Verified() ? ", verificato" : "") +
+  std::string done = "Fatto in " + Decimal(Clock::now() - start) +
+                     " s: lo sketch dimmer è sulla scheda" + (attempt.verified ? ", verificato" : "") +
                      ". Ora la scheda esegue i comandi di Brenvale.";
+  if (baud != plan.baud) {
+    done += "\nLa scheda ha risposto a " + std::to_string(baud) +
+            " baud, la velocità del vecchio bootloader, e non a " + std::to_string(plan.baud) + ".";
+  }
   if (!plan.board.foundAs.empty() && plan.board.foundAs != "COM4") {
     done += '\n';
     done += Com4Advice(plan.board);

@@ -22,6 +22,9 @@ struct UploadPlan {
   LoaderFiles files;
   unsigned baud = 115200;
   unsigned attempts = 3;
+  // Whether a board that does not answer at baud is tried at the old
+  // bootloader's kOldBootloaderBaud: unless the user chose the speed.
+  bool tryOldSpeed = false;
   std::uintmax_t sketchFileBytes = 0;  // of dimmer.hex, as checked
   std::shared_ptr<const PortLock> lock = nullptr;  // held through avrdude's run
 };
@@ -34,6 +37,8 @@ struct UploadPlan {
 // And writing and verifying together may take no longer than
 // TransferBound of the sketch at that speed.
 inline constexpr std::chrono::seconds kBoardAnswersWithin{20};
+// The speed of the bootloader of the Nano and the Duemilanove before 2018.
+inline constexpr unsigned kOldBootloaderBaud = 57600;
 inline constexpr std::chrono::seconds kStillAtMost{5};
 std::chrono::milliseconds TransferBound(std::uintmax_t sketchFileBytes, unsigned baud);
 
@@ -44,8 +49,10 @@ UploadPlan PlanUpload(const LoaderOptions& options);
 // "Carico lo sketch dimmer sulla scheda su COM4, a 115200 baud..."
 std::string StartLine(const UploadPlan& plan);
 
-// Puts the sketch on the board and verifies it; what to tell the user once
-// it is done. Throws UploadFailure. A stop that becomes true ends avrdude.
+// Puts the sketch on the board and verifies it, at the old bootloader's
+// speed if the board does not answer at the plan's; what to tell the user
+// once it is done. Throws UploadFailure. A stop that becomes true ends
+// avrdude.
 std::string RunUpload(const UploadPlan& plan,
                       const std::function<void(const UploadProgress&)>& onProgress,
                       const std::atomic<bool>* stop = nullptr);

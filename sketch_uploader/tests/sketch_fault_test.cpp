@@ -185,6 +185,23 @@ TEST(SketchFaultTest, ABoardLostDuringTheWriteIsReportedWithNoAvrdudeLeft) {
   }
 }
 
+// Optiboot at 57600, as the old bootloader: bytes at 115200 reach it
+// garbled, so the loader tries 57600 too, when the user chose no speed, and
+// says which one worked.
+TEST(SketchFaultTest, ABoardWithTheOldBootloaderIsFlashedAt57600) {
+  EmulatorProcess board({}, {"--vuota", "--bootloader", UNO_BOOTLOADER_57600});
+  ASSERT_NE(board.WaitFor("Nessuno sketch nella flash", 5s), "");
+  const ToolRun run =
+      RunToEnd({UploaderUnderTest(), "--porta", board.PortPath(), "--tentativi", "1"});
+  std::printf("  (uscita %d):\n%s\n", run.status, run.output.c_str());
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.output.find("La scheda ha risposto a 57600 baud, la velocità del vecchio "
+                            "bootloader, e non a 115200."),
+            std::string::npos);
+  EXPECT_NE(board.WaitFor("Velocità diverse: il PC a 115200 baud, la scheda a 57", 5s), "");
+  EXPECT_NE(board.WaitFor("Sketch caricato dal bootloader: ", 5s), "");
+}
+
 // The boards whose bootloader answers wrongly, each with its report.
 TEST(SketchFaultTest, AWrongChipAndAFlashThatReadsBackWrongAreEachNamed) {
   const struct {

@@ -245,17 +245,29 @@ TEST(WindowsLoaderTest, APortThatBrenvaleHoldsNamesIt) {
   brenvale.Quit();
 }
 
-// avrdude's own attempts there would take some 33 s.
+// avrdude's own attempts there would take some 33 s at each speed.
 TEST(WindowsLoaderTest, ABoardThatNeverAnswersFailsWithinTheBound) {
   const PseudoTerminal line;
   MapWinePortAndRestart(4, line.SlavePath());
-  const WineRun run = Wine({(kBuild / "brenvale-carica-sketch.exe").string()});
-  ExpectReport(
-      run, 1,
-      {"Caricamento non riuscito: la scheda su COM4 non risponde (nessun bootloader "
-       "Arduino a 115200 baud).",
-       "brenvale-carica-sketch --porta COM4 --baud 57600", "Messaggi di avrdude:", "not in sync"});
+  const WineRun run = Wine({(kBuild / "brenvale-carica-sketch.exe").string(), "--baud", "115200"});
+  ExpectReport(run, 1,
+               {"Caricamento non riuscito: la scheda su COM4 non risponde.\nNon ha risposto a "
+                "115200 baud.",
+                "brenvale-carica-sketch --porta COM4 --baud 57600",
+                "Messaggi originali di avrdude, in inglese:", "not in sync"});
   EXPECT_LT(run.seconds, 30);
+}
+
+// Optiboot at 57600, as the old bootloader: the command tries that speed
+// too, when the user chose none, and says which one worked.
+TEST(WindowsLoaderTest, ABoardWithTheOldBootloaderIsFlashedAt57600) {
+  EmulatorProcess board({}, {"--vuota", "--bootloader", UNO_BOOTLOADER_57600});
+  ASSERT_NE(board.WaitFor("Nessuno sketch nella flash", 5s), "");
+  MapWinePortAndRestart(4, board.PortPath());
+  ExpectReport(Wine({(kBuild / "brenvale-carica-sketch.exe").string(), "--tentativi", "1"}), 0,
+               {"Fatto in ", "La scheda ha risposto a 57600 baud, la velocità del vecchio "
+                             "bootloader, e non a 115200."});
+  EXPECT_NE(board.WaitFor("Sketch caricato dal bootloader: ", 5s), "");
 }
 
 TEST(WindowsLoaderTest, WithoutAvrdudeBesideItSaysHowToGetItBack) {
