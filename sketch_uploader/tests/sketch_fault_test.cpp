@@ -116,10 +116,18 @@ double SecondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+bool IsProcess(const fs::directory_entry& entry) {
+  const std::string name = entry.path().filename().string();
+  return !name.empty() && name.find_first_not_of("0123456789") == std::string::npos;
+}
+
 // The pids of the avrdude processes that have the port among their arguments.
 std::vector<int> AvrdudesOn(const std::string& port) {
   std::vector<int> pids;
   for (const auto& entry : fs::directory_iterator("/proc")) {
+    if (!IsProcess(entry)) {
+      continue;
+    }
     const std::string args = ReadFile(entry.path() / "cmdline");
     const std::string name = fs::path(args.substr(0, args.find('\0'))).filename().string();
     if (name == "avrdude" && args.find('\0' + port + '\0') != std::string::npos) {
@@ -127,6 +135,25 @@ std::vector<int> AvrdudesOn(const std::string& port) {
     }
   }
   return pids;
+}
+
+// The pid of this test's child of that name (as /proc/PID/comm has it).
+int OwnChildNamed(const std::string& name) {
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    if (!IsProcess(entry)) {
+      continue;
+    }
+    const std::string stat = ReadFile(entry.path() / "stat");
+    const std::size_t open = stat.find('(');
+    const std::size_t close = stat.rfind(')');
+    int parent = 0;
+    if (open != std::string::npos && close != std::string::npos &&
+        stat.substr(open + 1, close - open - 1) == name &&
+        std::sscanf(stat.c_str() + close + 1, " %*c %d", &parent) == 1 && parent == ::getpid()) {
+      return std::stoi(entry.path().filename().string());
+    }
+  }
+  return -1;
 }
 
 // The loader run on the board's port while the test does something to the
@@ -303,6 +330,27 @@ TEST(SketchFaultTest, OfTwoLoadersStartedTogetherOneFlashesAndTheOtherIsRefused)
   EXPECT_NE(board.WaitFor("Sketch caricato dal bootloader: ", 5s), "");
   EXPECT_NE(board.WaitFor("Sketch avviato", 5s), "");
   EXPECT_EQ(board.WaitFor("Porta aperta", 500ms), "") << "the board was opened again";
+}
+
+// Ctrl+C, or SIGTERM, during the write: avrdude is ended and the command
+// says that the upload was stopped.
+TEST(SketchFaultTest, ALoaderAskedToEndMidUploadSaysSoAndLeavesNoAvrdude) {
+  EmulatorProcess board({}, {"--vuota"});
+  ASSERT_NE(board.WaitFor("Nessuno sketch nella flash", 5s), "");
+  LoaderInBackground loader(board.PortPath());
+  WaitForTheWrite(board);
+  ASSERT_EQ(AvrdudesOn(board.PortPath()).size(), 1U);
+  const int pid = OwnChildNamed("brenvale-carica");
+  ASSERT_GT(pid, 0);
+  ::kill(pid, SIGTERM);
+  const Clock::time_point asked = Clock::now();
+  const ToolRun run = loader.Result();
+  std::printf("  %.2f s (uscita %d):\n%s\n", std::chrono::duration<double>(loader.End() - asked).count(),
+              run.status, run.output.c_str());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.output.find("Caricamento interrotto."), std::string::npos);
+  EXPECT_LT(std::chrono::duration<double>(loader.End() - asked).count(), 1.0);
+  EXPECT_EQ(AvrdudesOn(board.PortPath()), std::vector<int>{});
 }
 
 TEST(SketchFaultTest, ALoaderKilledMidUploadLeavesNoAvrdude) {
