@@ -65,8 +65,8 @@ void BootloaderFaults::Received(const std::string& bytes) {
     }
     incoming_ += byte;
     if (command_ == kProgPage && incoming_.size() == 3) {
-      const std::size_t length = static_cast<std::uint8_t>(incoming_[1]) * 256U +
-                                 static_cast<std::uint8_t>(incoming_[2]);
+      const std::size_t length =
+          static_cast<std::uint8_t>(incoming_[1]) * 256U + static_cast<std::uint8_t>(incoming_[2]);
       expected_ = length + 5;
     }
     if (expected_ != 0 && incoming_.size() == expected_) {

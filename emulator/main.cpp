@@ -203,9 +203,10 @@ int main(int argc, char* argv[]) {
       const unsigned pcSpeed = port.Speed();
       const bool same = !board.Receiving() || SameSpeed(pcSpeed, board.Baud());
       if (!same && (sameSpeed || pcSpeed != shownSpeeds[0] || board.Baud() != shownSpeeds[1])) {
-        std::printf("Velocità diverse: il PC a %u baud, la scheda a %u: i byte arrivano "
-                    "storpiati\n",
-                    pcSpeed, board.Baud());
+        std::printf(
+            "Velocità diverse: il PC a %u baud, la scheda a %u: i byte arrivano "
+            "storpiati\n",
+            pcSpeed, board.Baud());
         shownSpeeds[0] = pcSpeed;
         shownSpeeds[1] = board.Baud();
       }

@@ -78,8 +78,8 @@ unsigned PtyPort::Speed() const {
   static constexpr struct {
     speed_t code;
     unsigned baud;
-  } kSpeeds[] = {{B1200, 1200},     {B2400, 2400},     {B4800, 4800},   {B9600, 9600},
-                 {B19200, 19200},   {B38400, 38400},   {B57600, 57600}, {B115200, 115200},
+  } kSpeeds[] = {{B1200, 1200},     {B2400, 2400},     {B4800, 4800},     {B9600, 9600},
+                 {B19200, 19200},   {B38400, 38400},   {B57600, 57600},   {B115200, 115200},
                  {B230400, 230400}, {B460800, 460800}, {B500000, 500000}, {B1000000, 1000000}};
   const speed_t code = ::cfgetospeed(&settings);
   for (const auto& speed : kSpeeds) {

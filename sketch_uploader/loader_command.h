@@ -10,7 +10,6 @@ namespace brenvale::upload {
 // status: 0 once the sketch is on the board, 1 when it could not be put
 // there, 2 for a command line it does not take. A stop that becomes true
 // (the user's Ctrl+C) ends the upload.
-int RunLoaderCommand(const std::vector<std::string>& args,
-                     const std::atomic<bool>* stop = nullptr);
+int RunLoaderCommand(const std::vector<std::string>& args, const std::atomic<bool>* stop = nullptr);
 
 }  // namespace brenvale::upload

@@ -21,9 +21,9 @@ std::string Decimal(std::chrono::duration<double> took) {
 std::vector<std::string> AvrdudeArgs(const UploadPlan& plan, unsigned baud) {
   std::vector<std::string> args{"avrdude"};
   args.insert(args.end(), plan.files.configArgs.begin(), plan.files.configArgs.end());
-  args.insert(args.end(), {"-c", "arduino", "-p", "atmega328p", "-b", std::to_string(baud),
-                           "-P", plan.board.path, "-x", "attempts=" + std::to_string(plan.attempts),
-                           "-D", "-U", "flash:w:" + plan.files.sketchArg + ":i"});
+  args.insert(args.end(), {"-c", "arduino", "-p", "atmega328p", "-b", std::to_string(baud), "-P",
+                           plan.board.path, "-x", "attempts=" + std::to_string(plan.attempts), "-D",
+                           "-U", "flash:w:" + plan.files.sketchArg + ":i"});
   return args;
 }
 
@@ -32,9 +32,7 @@ std::vector<std::string> AvrdudeArgs(const UploadPlan& plan, unsigned baud) {
 class UploadBounds {
  public:
   UploadBounds(const UploadPlan& plan, unsigned baud, const std::atomic<bool>* stop)
-      : start_(Clock::now()),
-        transfer_(TransferBound(plan.sketchFileBytes, baud)),
-        stop_(stop) {}
+      : start_(Clock::now()), transfer_(TransferBound(plan.sketchFileBytes, baud)), stop_(stop) {}
   // avrdude has said something, and the reader has taken it.
   void Heard(const ProgressReader& reader) {
     if (reader.HeardTheBoard() && !answered_) {
@@ -191,9 +189,9 @@ std::string RunUpload(const UploadPlan& plan,
   if (attempt.run.exitStatus != 0) {
     throw UploadFailure(AvrdudeFailureReport(end, plan.board.path, baud));
   }
-  std::string done = "Fatto in " + Decimal(Clock::now() - start) +
-                     " s: lo sketch dimmer è sulla scheda" + (attempt.verified ? ", verificato" : "") +
-                     ". Ora la scheda esegue i comandi di Brenvale.";
+  std::string done =
+      "Fatto in " + Decimal(Clock::now() - start) + " s: lo sketch dimmer è sulla scheda" +
+      (attempt.verified ? ", verificato" : "") + ". Ora la scheda esegue i comandi di Brenvale.";
   if (baud != plan.baud) {
     done += "\nLa scheda ha risposto a " + std::to_string(baud) +
             " baud, la velocità del vecchio bootloader, e non a " + std::to_string(plan.baud) + ".";

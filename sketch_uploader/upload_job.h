@@ -25,7 +25,7 @@ struct UploadPlan {
   // Whether a board that does not answer at baud is tried at the old
   // bootloader's kOldBootloaderBaud: unless the user chose the speed.
   bool tryOldSpeed = false;
-  std::uintmax_t sketchFileBytes = 0;  // of dimmer.hex, as checked
+  std::uintmax_t sketchFileBytes = 0;              // of dimmer.hex, as checked
   std::shared_ptr<const PortLock> lock = nullptr;  // held through avrdude's run
 };
 

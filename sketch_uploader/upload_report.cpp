@@ -48,8 +48,7 @@ std::string NoAnswer(const std::string& port, unsigned baud, unsigned alsoTried)
   std::string text = "la scheda su " + port + " non risponde.\n";
   const std::string retry = "    brenvale-carica-sketch --porta " + port + " --baud ";
   if (alsoTried != 0) {
-    text += "Non ha risposto né a " + std::to_string(alsoTried) + " né a " +
-            std::to_string(baud) +
+    text += "Non ha risposto né a " + std::to_string(alsoTried) + " né a " + std::to_string(baud) +
             " baud, le velocità con cui il bootloader di Arduino riceve gli sketch.\n";
   } else if (baud != 57600) {
     text += "Non ha risposto a " + std::to_string(baud) +
@@ -57,9 +56,10 @@ std::string NoAnswer(const std::string& port, unsigned baud, unsigned alsoTried)
             "prova\n" +
             retry + "57600\n";
   } else {
-    text += "Non ha risposto a 57600 baud. Un Arduino Uno, o un Nano con il nuovo bootloader, usa "
-            "115200 baud: prova\n" +
-            retry + "115200\n";
+    text +=
+        "Non ha risposto a 57600 baud. Un Arduino Uno, o un Nano con il nuovo bootloader, usa "
+        "115200 baud: prova\n" +
+        retry + "115200\n";
   }
   text +=
       "Controlla che sia un Arduino Uno (o compatibile) e che il cavo sia ben collegato, poi "

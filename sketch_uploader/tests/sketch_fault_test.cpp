@@ -3,17 +3,16 @@
 // is reported, within its bound, and leaves nothing running.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
-
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
-#include <future>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <string>
 #include <thread>
@@ -200,8 +199,8 @@ TEST(SketchFaultTest, ABoardLostDuringTheWriteIsReportedWithNoAvrdudeLeft) {
     const Clock::time_point lost = Clock::now();
     const ToolRun run = loader.Result();
     const double took = std::chrono::duration<double>(loader.End() - lost).count();
-    std::printf("  %s: rapporto %.2f s dopo (uscita %d):\n%s\n", c.name.c_str(), took,
-                run.status, run.output.c_str());
+    std::printf("  %s: rapporto %.2f s dopo (uscita %d):\n%s\n", c.name.c_str(), took, run.status,
+                run.output.c_str());
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.output.find("Caricamento non riuscito: la scheda su " + board.PortPath() +
                               " ha smesso di rispondere durante il caricamento."),
@@ -237,7 +236,8 @@ TEST(SketchFaultTest, AWrongChipAndAFlashThatReadsBackWrongAreEachNamed) {
     std::string avrdudeSays;
   } cases[] = {
       {{"--vuota", "--firma", "1e9406"},
-       "non ha il microcontrollore dell'Arduino Uno (ATmega328P)", "0x1e9406"},
+       "non ha il microcontrollore dell'Arduino Uno (ATmega328P)",
+       "0x1e9406"},
       {{"--vuota", "--rilettura-errata"}, "non contiene quanto scritto", "mismatch"},
   };
   for (const auto& c : cases) {
@@ -277,7 +277,10 @@ TEST(SketchFaultTest, AForkingAvrdudeIsEndedWithItsEndAndNoVerifyIsNoVerified) {
   EXPECT_LT(took, 3.0);
   bool sleeping = false;
   for (const auto& entry : fs::directory_iterator("/proc")) {
-    sleeping = sleeping || ReadFile(entry.path() / "cmdline") == std::string("sleep\0" "51\0", 9);
+    sleeping = sleeping || ReadFile(entry.path() / "cmdline") == std::string(
+                                                                     "sleep\0"
+                                                                     "51\0",
+                                                                     9);
   }
   EXPECT_FALSE(sleeping) << "the stand-in's sleep is left running";
   fs::remove_all(folder);
@@ -345,8 +348,9 @@ TEST(SketchFaultTest, ALoaderAskedToEndMidUploadSaysSoAndLeavesNoAvrdude) {
   ::kill(pid, SIGTERM);
   const Clock::time_point asked = Clock::now();
   const ToolRun run = loader.Result();
-  std::printf("  %.2f s (uscita %d):\n%s\n", std::chrono::duration<double>(loader.End() - asked).count(),
-              run.status, run.output.c_str());
+  std::printf("  %.2f s (uscita %d):\n%s\n",
+              std::chrono::duration<double>(loader.End() - asked).count(), run.status,
+              run.output.c_str());
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.output.find("Caricamento interrotto."), std::string::npos);
   EXPECT_LT(std::chrono::duration<double>(loader.End() - asked).count(), 1.0);

@@ -80,8 +80,8 @@ TEST(SketchUploadFailureTest, APortHeldByAnotherProgramNamesIt) {
 TEST(SketchUploadFailureTest, ABoardThatNeverAnswersSaysWhatToTryWithAvrdudesWords) {
   const SilentPort port;
   ASSERT_FALSE(port.Path().empty());
-  const std::string first = "Caricamento non riuscito: la scheda su " + port.Path() +
-                            " non risponde.\n";
+  const std::string first =
+      "Caricamento non riuscito: la scheda su " + port.Path() + " non risponde.\n";
   // Without --baud it tries the old bootloader's speed too; with it, it
   // says what to try.
   ExpectReport(RunToEnd({UploaderUnderTest(), "--porta", port.Path(), "--tentativi", "1"}),

@@ -3,7 +3,6 @@
 // then brenvale.exe sets the duty of pin 9; each failure the command names
 // ends it with its report and status 1.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -265,8 +264,9 @@ TEST(WindowsLoaderTest, ABoardWithTheOldBootloaderIsFlashedAt57600) {
   ASSERT_NE(board.WaitFor("Nessuno sketch nella flash", 5s), "");
   MapWinePortAndRestart(4, board.PortPath());
   ExpectReport(Wine({(kBuild / "brenvale-carica-sketch.exe").string(), "--tentativi", "1"}), 0,
-               {"Fatto in ", "La scheda ha risposto a 57600 baud, la velocità del vecchio "
-                             "bootloader, e non a 115200."});
+               {"Fatto in ",
+                "La scheda ha risposto a 57600 baud, la velocità del vecchio "
+                "bootloader, e non a 115200."});
   EXPECT_NE(board.WaitFor("Sketch caricato dal bootloader: ", 5s), "");
 }
 

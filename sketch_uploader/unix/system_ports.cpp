@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 
 #include "port_listing.h"
@@ -40,10 +40,10 @@ bool IsTerminal(dev_t device) {
     return true;
   }
   std::error_code error;
-  const std::filesystem::path subsystem = std::filesystem::canonical(
-      "/sys/dev/char/" + std::to_string(major) + ":" + std::to_string(::minor(device)) +
-          "/subsystem",
-      error);
+  const std::filesystem::path subsystem =
+      std::filesystem::canonical("/sys/dev/char/" + std::to_string(major) + ":" +
+                                     std::to_string(::minor(device)) + "/subsystem",
+                                 error);
   return error || subsystem.filename() == "tty";
 }
 

@@ -24,10 +24,9 @@ class ClaimLock : public PortLock {
 
 std::shared_ptr<const PortLock> LockPort(const std::string& port) {
   std::string holder;
-  HANDLE claim = ClaimPort(WideFromUtf8(port),
-                           "brenvale-carica-sketch (PID " +
-                               std::to_string(GetCurrentProcessId()) + ")",
-                           &holder);
+  HANDLE claim = ClaimPort(
+      WideFromUtf8(port),
+      "brenvale-carica-sketch (PID " + std::to_string(GetCurrentProcessId()) + ")", &holder);
   if (claim != nullptr) {
     return std::make_shared<ClaimLock>(claim);
   }

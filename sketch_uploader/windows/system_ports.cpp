@@ -68,8 +68,7 @@ std::vector<SerialPortInfo> SystemPorts() { return ListSerialPorts(); }
 // Brenvale, and a loader at work, keep a claim on the port they hold.
 std::vector<std::string> KnownHolders(const std::string& port) {
   const std::string holder = PortClaimHolder(WideFromUtf8(port));
-  if (holder.empty() ||
-      holder.ends_with("(PID " + std::to_string(GetCurrentProcessId()) + ")")) {
+  if (holder.empty() || holder.ends_with("(PID " + std::to_string(GetCurrentProcessId()) + ")")) {
     return {};
   }
   return {holder};

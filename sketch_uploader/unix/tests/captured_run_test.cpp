@@ -66,11 +66,12 @@ TEST(CapturedRunTest, ADeadlineThatTurnsToMinBetweenLooksStopsTheRun) {
   int looks = 0;
   const Clock::time_point start = Clock::now();
   const CapturedRun run = RunCaptured(
-      {.argv = {"sleep", "49"}, .program = {}, .workingDirectory = {}, .extraEnv = {},
+      {.argv = {"sleep", "49"},
+       .program = {},
+       .workingDirectory = {},
+       .extraEnv = {},
        .contained = true},
-      {}, [&looks] {
-        return ++looks % 2 == 1 ? Clock::now() + 1h : Clock::time_point::min();
-      });
+      {}, [&looks] { return ++looks % 2 == 1 ? Clock::now() + 1h : Clock::time_point::min(); });
   EXPECT_TRUE(run.stopped);
   EXPECT_EQ(run.exitStatus, 128 + 9);
   EXPECT_LT(SecondsSince(start), 2.0);
