@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -145,10 +146,10 @@ int OwnChildNamed(const std::string& name) {
     const std::string stat = ReadFile(entry.path() / "stat");
     const std::size_t open = stat.find('(');
     const std::size_t close = stat.rfind(')');
-    int parent = 0;
-    if (open != std::string::npos && close != std::string::npos &&
+    // "42 (name) S 41 ...": the parent's pid follows the state.
+    if (open != std::string::npos && close != std::string::npos && stat.size() > close + 4 &&
         stat.substr(open + 1, close - open - 1) == name &&
-        std::sscanf(stat.c_str() + close + 1, " %*c %d", &parent) == 1 && parent == ::getpid()) {
+        std::strtol(stat.c_str() + close + 4, nullptr, 10) == ::getpid()) {
       return std::stoi(entry.path().filename().string());
     }
   }

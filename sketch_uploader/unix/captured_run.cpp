@@ -45,7 +45,10 @@ std::string ProgramFile(const RunRequest& request) {
     end = end == std::string::npos ? folders.size() : end;
     const std::string folder = end > start ? folders.substr(start, end - start) : ".";
     start = end + 1;
-    if (const std::string file = folder + "/" + name; ::access(file.c_str(), X_OK) == 0) {
+    std::string file = folder;
+    file += '/';
+    file += name;
+    if (::access(file.c_str(), X_OK) == 0) {
       return file;
     }
   }

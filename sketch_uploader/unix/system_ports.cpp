@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -62,9 +61,10 @@ bool IsOwn(const std::string& holder) {
   std::getline(stat, line);
   // "42 (avrdude) S 41 ...": the parent's pid follows the state.
   const std::size_t end = line.rfind(')');
-  long parent = 0;
-  return end != std::string::npos &&
-         std::sscanf(line.c_str() + end + 1, " %*c %ld", &parent) == 1 && parent == ::getpid();
+  if (end == std::string::npos || line.size() < end + 5) {
+    return false;
+  }
+  return std::strtol(line.c_str() + end + 4, nullptr, 10) == ::getpid();
 }
 
 }  // namespace

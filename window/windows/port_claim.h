@@ -14,6 +14,7 @@
 #endif
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 #include <cwctype>
 #include <string>
@@ -42,7 +43,8 @@ inline HANDLE ClaimPort(const std::wstring& port, const std::string& name, std::
     if (theirs && holder != nullptr) {
       *holder = std::string(view, strnlen(view, kPortClaimBytes - 1));
     } else if (!theirs) {
-      std::memcpy(view, name.data(), std::min<std::size_t>(name.size(), kPortClaimBytes - 1));
+      // The view comes zero-filled: the name stays null-terminated.
+      std::copy_n(name.data(), std::min<std::size_t>(name.size(), kPortClaimBytes - 1), view);
     }
     UnmapViewOfFile(view);
   }
