@@ -7,6 +7,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -186,6 +187,10 @@ TEST(WindowsLoaderTest, TheCommandWithNoArgumentsFlashesTheBlankBoardOnCom4) {
                 "Ora la scheda esegue i comandi di Brenvale."});
   EXPECT_NE(board.WaitFor("Sketch caricato dal bootloader: ", 5s), "");
   ASSERT_NE(board.WaitFor("Sketch avviato", 5s), "");
+  // One reset per upload: avrdude's own open, none for the loader's checks.
+  EXPECT_EQ(std::count_if(board.seen.begin(), board.seen.end(),
+                          [](const std::string& line) { return line.starts_with("Porta aperta"); }),
+            1);
   Brenvale().Send128AndQuit(board);
 }
 
