@@ -141,7 +141,8 @@ AvrdudeEnd EndOf(const Attempt& attempt) {
           .exitStatus = run.stopped ? 1 : run.exitStatus,
           .stopped = run.stopped,
           .stoppedBeforeTheBoard = run.stopped && !attempt.answered,
-          .boardAnswered = attempt.answered};
+          .boardAnswered = attempt.answered,
+          .alsoTriedBaud = 0};
 }
 
 }  // namespace
@@ -155,9 +156,13 @@ std::chrono::milliseconds TransferBound(std::uintmax_t sketchFileBytes, unsigned
 }
 
 UploadPlan PlanUpload(const LoaderOptions& options) {
-  UploadPlan plan{
-      .board = {}, .files = FindLoaderFiles(), .baud = options.baud, .attempts = options.attempts};
-  plan.tryOldSpeed = !options.baudChosen && options.baud != kOldBootloaderBaud;
+  UploadPlan plan{.board = {},
+                  .files = FindLoaderFiles(),
+                  .baud = options.baud,
+                  .attempts = options.attempts,
+                  .tryOldSpeed = !options.baudChosen && options.baud != kOldBootloaderBaud,
+                  .sketchFileBytes = 0,
+                  .lock = nullptr};
   plan.sketchFileBytes = CheckSketchFile(plan.files.sketchPath);
   plan.board = FindBoard(options.port);
   plan.lock = LockPort(plan.board.path);
