@@ -83,11 +83,18 @@ TEST(SketchUploadFailureTest, APortHeldByAnotherProgramNamesIt) {
 TEST(SketchUploadFailureTest, ABoardThatNeverAnswersSaysWhatToTryWithAvrdudesWords) {
   const SilentPort port;
   ASSERT_FALSE(port.Path().empty());
+  const std::string first =
+      "Caricamento non riuscito: la scheda su " + port.Path() + " non risponde.\n";
+  // Without --baud it tries the old bootloader's speed too; with it, it
+  // says what to try.
   ExpectReport(RunToEnd({UploaderUnderTest(), "--porta", port.Path(), "--tentativi", "1"}),
-               {"Caricamento non riuscito: la scheda su " + port.Path() +
-                    " non risponde (nessun bootloader Arduino a 115200 baud).",
+               {first + "Non ha risposto né a 115200 né a 57600 baud",
+                "Messaggi originali di avrdude, in inglese:", "not in sync"});
+  ExpectReport(RunToEnd({UploaderUnderTest(), "--porta", port.Path(), "--tentativi", "1", "--baud",
+                         "115200"}),
+               {first + "Non ha risposto a 115200 baud.",
                 "brenvale-carica-sketch --porta " + port.Path() + " --baud 57600",
-                "Messaggi di avrdude:", "not in sync"});
+                "Messaggi originali di avrdude, in inglese:", "not in sync"});
 }
 
 TEST(SketchUploadFailureTest, WithoutAvrdudeItSaysHowToInstallIt) {
