@@ -328,9 +328,10 @@ TEST(SketchFaultTest, OfTwoLoadersStartedTogetherOneFlashesAndTheOtherIsRefused)
   EXPECT_NE(flashed.output.find("Fatto in "), std::string::npos);
   EXPECT_EQ(refused.status, 1);
   EXPECT_NE(refused.output.find("Impossibile usare la porta " + board.PortPath() +
-                                ": la porta è già in uso da un altro programma."),
+                                ": la porta è già usata da un altro programma."),
             std::string::npos);
-  EXPECT_NE(refused.output.find("La porta è usata da: brenvale-carica (PID "), std::string::npos);
+  EXPECT_NE(refused.output.find("La porta è già usata da brenvale-carica (PID "),
+            std::string::npos);
   EXPECT_NE(board.WaitFor("Sketch caricato dal bootloader: ", 5s), "");
   EXPECT_NE(board.WaitFor("Sketch avviato", 5s), "");
   EXPECT_EQ(board.WaitFor("Porta aperta", 500ms), "") << "the board was opened again";

@@ -340,8 +340,8 @@ TEST(WindowsLoaderTest, OfTwoCommandsStartedTogetherOneFlashesAndTheOtherIsRefus
   const bool firstFlashed = runs[0].status == 0;
   ExpectReport(runs[firstFlashed ? 0 : 1], 0, {"Fatto in "});
   ExpectReport(runs[firstFlashed ? 1 : 0], 1,
-               {"Impossibile usare la porta COM4: la porta è già in uso da un altro programma.",
-                "La porta è usata da: brenvale-carica-sketch (PID "});
+               {"Impossibile usare la porta COM4: la porta è già usata da un altro programma.",
+                "La porta è già usata da brenvale-carica-sketch (PID "});
   EXPECT_NE(board.WaitFor("Sketch caricato dal bootloader: ", 5s), "");
 }
 
