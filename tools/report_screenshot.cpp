@@ -3,6 +3,8 @@
 //   report_screenshot OUT.png
 // The computer it shows has one serial port, an Arduino Uno on /dev/ttyACM0
 // (a sysfs tree of its own stands in), and no /dev/COM4.
+#include <unistd.h>
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -41,23 +43,19 @@ void PlugUno(const fs::path& root) {
 }
 
 // Once the report is open: its details shown, the box saved, the box closed.
-void SaveTheReport(const QString& file, bool& saved) {
-  auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-  if (box == nullptr) {
-    QTimer::singleShot(50, [file, &saved] { SaveTheReport(file, saved); });
-    return;
-  }
+bool SaveTheReport(QMessageBox& box, const QString& file) {
   // Qt's button for the details, by its label in Qt's Italian texts.
   const QString showDetails = QCoreApplication::translate("QMessageBox", "Show Details...");
-  for (QPushButton* button : box->findChildren<QPushButton*>()) {
+  for (QPushButton* button : box.findChildren<QPushButton*>()) {
     if (button->text() == showDetails) {
       std::printf("%s\n", qPrintable(showDetails));
       button->click();
     }
   }
   QTest::qWait(200);
-  saved = box->grab().save(file);
-  box->done(QMessageBox::Close);
+  const bool saved = box.grab().save(file);
+  box.done(QMessageBox::Close);
+  return saved;
 }
 
 }  // namespace
@@ -72,7 +70,14 @@ int main(int argc, char* argv[]) {
   PlugUno(sysfs);
   bool saved = false;
   const QString file = QString::fromLocal8Bit(argv[1]);
-  QTimer::singleShot(0, [file, &saved] { SaveTheReport(file, saved); });
+  QTimer look;  // for the report, which the window's start opens and waits on
+  QObject::connect(&look, &QTimer::timeout, [&look, &saved, file] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      look.stop();
+      saved = SaveTheReport(*box, file);
+    }
+  });
+  look.start(50);
   brenvale::Form1Window form1(std::make_unique<brenvale::PosixSerialPort>(
       [](int) { return std::string(kCom4); }, std::chrono::milliseconds::zero(), sysfs));
   const bool loaded = form1.Load();
