@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "child_process.h"
+#include "pseudo_terminal.h"
+#include "wine_ports.h"
 
 namespace brenvale {
 namespace {
@@ -117,6 +119,20 @@ class WindowsInstallerTest : public ::testing::Test {
     return entry.status == 0 ? entry.output : "";
   }
 
+  // The driver of the pages: its status, and what it printed.
+  static testing::ShellResult Wizard(const std::string& arguments) {
+    return Shell("wine '" BRENVALE_WIZARD_DRIVER "' " + arguments + " 2>/dev/null");
+  }
+  static void Click(const std::string& button) {
+    EXPECT_EQ(Wizard("click '" + button + "'").status, 0) << "no button " << button;
+  }
+  // Waits for the page (or message box) that shows the text.
+  static void Page(const std::string& text) {
+    ASSERT_EQ(Wizard("wait-text 30 '" + text + "'").status, 0)
+        << "not shown: " << text << "\nshown:\n"
+        << Wizard("texts").output;
+  }
+
   static int Install(const std::string& installer, const Mode& mode) {
     return Shell("wine '" + installer + "' " + mode.switches + " 2>/dev/null").status;
   }
@@ -199,6 +215,87 @@ TEST_F(WindowsInstallerTest, AnInstallForMeAndOneForAllStandSideBySide) {
   ExpectInstalled(kForAll);
   Uninstall(kForAll);
   ExpectGone(kForAll);
+}
+
+// Through the pages, as a user installs: the choice of who, the folder,
+// and the last page's two options; then the uninstaller's pages.
+TEST_F(WindowsInstallerTest, ThroughItsPagesInEitherModeAndOutAgain) {
+  for (const Mode* mode : {&kForMe, &kForAll}) {
+    testing::ChildProcess installer({"wine", BRENVALE_WINDOWS_INSTALLER});
+    Page("Per proseguire, premi \"Avanti\".");
+    Click("Avanti >");
+    Page("Per tutti gli utenti di questo computer");
+    EXPECT_EQ(Wizard("texts").output.find("Solo per me") != std::string::npos, true);
+    if (mode == &kForAll) {
+      Click("Per tutti gli utenti di questo computer");
+    }
+    Click("Avanti >");
+    Page("verrà installato in questa cartella");
+    const std::string folderPage = Wizard("texts").output;
+    EXPECT_NE(folderPage.find(mode == &kForAll ? "C:\\Program Files\\Brenvale"
+                                                : "\\Programs\\Brenvale"),
+              std::string::npos)
+        << mode->name << ": " << folderPage;
+    Click("Installa");
+    Page("è stato installato");
+    const std::string last = Wizard("texts").output;
+    EXPECT_NE(last.find("Avvia Brenvale"), std::string::npos) << last;
+    EXPECT_NE(last.find("Apri la guida"), std::string::npos) << last;
+    Click("Apri la guida");  // unticked: no Notepad in the test
+    Click("Chiudi");
+    EXPECT_EQ(installer.Exit(30s), 0) << mode->name;
+    ExpectInstalled(*mode);
+
+    testing::ChildProcess uninstaller({"wine", (Folder(*mode) / "uninstall.exe").string()});
+    Page("verrà disinstallato da questa cartella");
+    Click("Disinstalla");
+    Page("è stato disinstallato");
+    Click("Chiudi");
+    EXPECT_EQ(Wizard("wait-gone 30").status, 0);
+    for (int look = 0; look < 100 && fs::exists(Folder(*mode)); ++look) {
+      std::this_thread::sleep_for(100ms);
+    }
+    ExpectGone(*mode);
+  }
+}
+
+// An open Brenvale holds its files: the page says what is open, its window
+// or its error report, and the installer goes on once it is closed.
+TEST_F(WindowsInstallerTest, ThePageForAnOpenBrenvaleNamesWhatIsOpen) {
+  ASSERT_EQ(Install(BRENVALE_WINDOWS_INSTALLER, kForMe), 0);
+  struct Case {
+    bool withCom4;
+    const char* named;
+  };
+  for (const Case& open : {Case{true, "È aperta la finestra di Brenvale."},
+                           Case{false, "È aperto un messaggio di errore di Brenvale."}}) {
+    testing::PseudoTerminal board;
+    if (open.withCom4) {
+      testing::MapWinePortAndRestart(4, board.SlavePath());
+    } else {
+      testing::MapWinePortAndRestart(4, "");
+    }
+    testing::ChildProcess brenvale({"wine", (userFolder / "brenvale.exe").string()});
+    testing::ChildProcess installer({"wine", BRENVALE_WINDOWS_INSTALLER});
+    Page("Per proseguire, premi \"Avanti\".");
+    Click("Avanti >");
+    Page("Solo per me");
+    Click("Avanti >");
+    Page("verrà installato in questa cartella");
+    Click("Installa");
+    Page(open.named);
+    Click("Mostra");
+    EXPECT_EQ(Wizard("foreground").output.rfind("Installazione", 0), std::string::npos)
+        << open.named << ": the installer is still in front";
+    Click("Riprova");  // still open: the page stays
+    Page(open.named);
+    Click("Annulla");
+    Page("Vuoi davvero interrompere");
+    EXPECT_EQ(Wizard("answer yes").status, 0);
+    EXPECT_EQ(installer.Exit(30s), 1) << open.named;  // cancelled by the user
+  }
+  Uninstall(kForMe);
+  ExpectGone(kForMe);
 }
 
 // The previous release's installer: x64 only, for the current user.
