@@ -4,7 +4,7 @@
 //   wizard_driver texts                    prints the texts shown, a line each
 //   wizard_driver click TEXT               presses the button or option TEXT ("&" left out)
 //   wizard_driver wait-gone SECONDS        no page or message box is left (0) or one is (1)
-//   wizard_driver screenshot FILE.bmp      the page with its frame, as on the screen
+//   wizard_driver frame                    prints the page's place on the desktop: x y width height
 //   wizard_driver answer yes|no|retry|cancel  answers the message box shown
 //                                          (its buttons speak the system's language)
 //   wizard_driver foreground               prints the title of the window in front
@@ -14,7 +14,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -133,48 +132,6 @@ int Click(const std::wstring& caption) {
   return 1;
 }
 
-// As the screen shows it, frame and all.
-bool Screenshot(const char* file) {
-  const std::vector<HWND> windows = Windows();
-  if (windows.empty()) {
-    return false;
-  }
-  RECT frame{};
-  GetWindowRect(windows.front(), &frame);
-  const int width = frame.right - frame.left;
-  const int height = frame.bottom - frame.top;
-  HDC screen = GetDC(nullptr);
-  HDC memory = CreateCompatibleDC(screen);
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = height;  // bottom-up, as BMP files are
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 24;
-  info.bmiHeader.biCompression = BI_RGB;
-  void* pixels = nullptr;
-  HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &pixels, nullptr, 0);
-  const HGDIOBJ old = SelectObject(memory, bitmap);
-  const bool copied =
-      BitBlt(memory, 0, 0, width, height, screen, frame.left, frame.top, SRCCOPY) != 0;
-  SelectObject(memory, old);
-  const DWORD rowBytes = (static_cast<DWORD>(width) * 3 + 3) & ~3U;
-  const DWORD imageBytes = rowBytes * static_cast<DWORD>(height);
-  BITMAPFILEHEADER header{};
-  header.bfType = 0x4D42;  // "BM"
-  header.bfOffBits = sizeof header + sizeof info.bmiHeader;
-  header.bfSize = header.bfOffBits + imageBytes;
-  info.bmiHeader.biSizeImage = imageBytes;
-  std::ofstream out(file, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(&header), sizeof header);
-  out.write(reinterpret_cast<const char*>(&info.bmiHeader), sizeof info.bmiHeader);
-  out.write(static_cast<const char*>(pixels), static_cast<std::streamsize>(imageBytes));
-  DeleteObject(bitmap);
-  DeleteDC(memory);
-  ReleaseDC(nullptr, screen);
-  return copied && out.good();
-}
-
 std::string Narrow(const wchar_t* text) {
   std::string ascii;
   for (const wchar_t* c = text; *c != 0; ++c) {
@@ -186,6 +143,7 @@ std::string Narrow(const wchar_t* text) {
 }  // namespace
 
 int wmain(int argc, wchar_t* argv[]) {
+  SetProcessDPIAware();  // the installer's own sizes, as it is DPI-aware
   const std::string command = argc > 1 ? Narrow(argv[1]) : "";
   const std::string argument = argc > 2 ? Narrow(argv[2]) : "";
   if (command == "wait-text" && argc > 3) {
@@ -221,12 +179,19 @@ int wmain(int argc, wchar_t* argv[]) {
                ? 0
                : 1;
   }
+  if (command == "frame") {
+    const std::vector<HWND> windows = Windows();
+    RECT frame{};
+    if (windows.empty() || !GetWindowRect(windows.front(), &frame)) {
+      return 1;
+    }
+    std::printf("%ld %ld %ld %ld\n", frame.left, frame.top, frame.right - frame.left,
+                frame.bottom - frame.top);
+    return 0;
+  }
   if (command == "foreground") {
     PrintLine(Text(GetForegroundWindow()));
     return 0;
-  }
-  if (command == "screenshot" && argc > 2) {
-    return Screenshot(argument.c_str()) ? 0 : 1;
   }
   return 2;
 }
