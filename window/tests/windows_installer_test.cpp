@@ -6,6 +6,8 @@
 // release and over itself, and the removal with nothing left.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -294,6 +296,56 @@ TEST_F(WindowsInstallerTest, ThePageForAnOpenBrenvaleNamesWhatIsOpen) {
     EXPECT_EQ(Wizard("answer yes").status, 0);
     EXPECT_EQ(installer.Exit(30s), 1) << open.named;  // cancelled by the user
   }
+  Uninstall(kForMe);
+  ExpectGone(kForMe);
+}
+
+// An MSI package with Brenvale's UpgradeCode, as the school's IT deploys it.
+constexpr const char* kMsiFixture = R"(<?xml version="1.0" encoding="utf-8"?>
+<Wix xmlns="http://schemas.microsoft.com/wix/2006/wi">
+  <Product Id="{0C56D7B0-3F2B-4A57-9B7E-5C7E0F1A2B3C}" Name="Brenvale" Language="1040"
+           Version="1.0.0" Manufacturer="Brenvale" UpgradeCode=")" BRENVALE_MSI_UPGRADE_CODE R"(">
+    <Package InstallerVersion="200" Compressed="yes" InstallScope="perMachine"/>
+    <Media Id="1" Cabinet="fixture.cab" EmbedCab="yes"/>
+    <Directory Id="TARGETDIR" Name="SourceDir">
+      <Directory Id="ProgramFilesFolder">
+        <Directory Id="INSTALLDIR" Name="BrenvaleMsiFixture">
+          <Component Id="Fixture" Guid="{6A1E2C3D-4B5F-4E6A-8B7C-9D0E1F2A3B4C}">
+            <File Id="Fixture" Source="fixture.txt" KeyPath="yes"/>
+          </Component>
+        </Directory>
+      </Directory>
+    </Directory>
+    <Feature Id="Main" Level="1"><ComponentRef Id="Fixture"/></Feature>
+  </Product>
+</Wix>
+)";
+
+// Beside an MSI install the installer changes nothing, in either mode, and
+// says why (exit code 3); once the MSI is gone it installs.
+TEST_F(WindowsInstallerTest, BesideAnMsiInstallItChangesNothingAndSaysWhy) {
+  const fs::path work = fs::temp_directory_path() / ("brenvale-msi-" + std::to_string(getpid()));
+  fs::create_directories(work);
+  std::ofstream(work / "fixture.wxs") << kMsiFixture;
+  std::ofstream(work / "fixture.txt") << "MSI\n";
+  ASSERT_EQ(Shell("cd '" + work.string() + "' && wixl -o fixture.msi fixture.wxs").status, 0);
+  const std::string msi = (work / "fixture.msi").string();
+  ASSERT_EQ(Shell("wine msiexec /i '" + msi + "' /qn 2>/dev/null").status, 0);
+
+  for (const Mode* mode : {&kForMe, &kForAll}) {
+    EXPECT_EQ(Install(BRENVALE_WINDOWS_INSTALLER, *mode), 3) << mode->name;
+    EXPECT_FALSE(fs::exists(Folder(*mode))) << mode->name;
+    EXPECT_EQ(Entry(*mode), "") << mode->name;
+  }
+  testing::ChildProcess installer({"wine", BRENVALE_WINDOWS_INSTALLER});
+  Page("con un pacchetto MSI");
+  EXPECT_NE(Wizard("texts").output.find("App installate"), std::string::npos);
+  EXPECT_EQ(Wizard("answer ok").status, 0);
+  EXPECT_EQ(installer.Exit(30s), 3);
+
+  ASSERT_EQ(Shell("wine msiexec /x '" + msi + "' /qn 2>/dev/null").status, 0);
+  fs::remove_all(work);
+  ASSERT_EQ(Install(BRENVALE_WINDOWS_INSTALLER, kForMe), 0);
   Uninstall(kForMe);
   ExpectGone(kForMe);
 }

@@ -5,7 +5,7 @@
 //   wizard_driver click TEXT               presses the button or option TEXT ("&" left out)
 //   wizard_driver wait-gone SECONDS        no page or message box is left (0) or one is (1)
 //   wizard_driver frame                    prints the page's place on the desktop: x y width height
-//   wizard_driver answer yes|no|retry|cancel  answers the message box shown
+//   wizard_driver answer ok|yes|no|retry|cancel  answers the message box shown
 //                                          (its buttons speak the system's language)
 //   wizard_driver foreground               prints the title of the window in front
 // A message box of the installer comes before its page.
@@ -169,7 +169,8 @@ int wmain(int argc, wchar_t* argv[]) {
                : 1;
   }
   if (command == "answer") {
-    const int button = argument == "yes"     ? IDYES
+    const int button = argument == "ok"      ? IDOK
+                       : argument == "yes"   ? IDYES
                        : argument == "no"    ? IDNO
                        : argument == "retry" ? IDRETRY
                                              : IDCANCEL;
