@@ -5,7 +5,6 @@
 // entry's hive, the Start-menu entries, the upgrade over the previous
 // release and over itself, and the removal with nothing left.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <chrono>
@@ -29,12 +28,13 @@ using namespace std::chrono_literals;
 using testing::Shell;
 namespace fs = std::filesystem;
 
-const std::vector<std::string> kBuildFiles = {
-    "brenvale.exe", "brenvale-imposta-com4.exe", "avrdude.exe", "brenvale-carica-sketch.exe",
-    "brenvale-carica-sketch-finestra.exe"};
+const std::vector<std::string> kBuildFiles = {"brenvale.exe", "brenvale-imposta-com4.exe",
+                                              "avrdude.exe", "brenvale-carica-sketch.exe",
+                                              "brenvale-carica-sketch-finestra.exe"};
 const std::vector<std::string> kSharedFiles = {
-    "LEGGIMI.txt",       "LICENZA.txt", "avrdude.conf", "AVRDUDE-LEGGIMI.txt", "AVRDUDE-GPL-2.txt",
-    "AVRDUDE-GPL-3.txt", "dimmer.hex",  "uninstall.exe", "esempio/dimmer/dimmer.ino"};
+    "LEGGIMI.txt",         "LICENZA.txt",       "avrdude.conf",
+    "AVRDUDE-LEGGIMI.txt", "AVRDUDE-GPL-2.txt", "AVRDUDE-GPL-3.txt",
+    "dimmer.hex",          "uninstall.exe",     "esempio/dimmer/dimmer.ino"};
 const std::vector<std::string> kShortcuts = {"Brenvale.lnk", "Carica lo sketch su Arduino.lnk"};
 
 std::string Trimmed(std::string text) {
@@ -166,7 +166,8 @@ class WindowsInstallerTest : public ::testing::Test {
     }
     const std::string entry = Entry(mode);
     EXPECT_NE(entry.find("uninstall.exe"), std::string::npos) << mode.name << ": " << entry;
-    const std::string location = &mode == &kForAll ? "C:\\Program Files\\Brenvale" : "Programs\\Brenvale";
+    const std::string location =
+        &mode == &kForAll ? "C:\\Program Files\\Brenvale" : "Programs\\Brenvale";
     EXPECT_NE(entry.find(location), std::string::npos) << mode.name << ": " << entry;
   }
 
@@ -234,9 +235,9 @@ TEST_F(WindowsInstallerTest, ThroughItsPagesInEitherModeAndOutAgain) {
     Click("Avanti >");
     Page("verrà installato in questa cartella");
     const std::string folderPage = Wizard("texts").output;
-    EXPECT_NE(folderPage.find(mode == &kForAll ? "C:\\Program Files\\Brenvale"
-                                                : "\\Programs\\Brenvale"),
-              std::string::npos)
+    EXPECT_NE(
+        folderPage.find(mode == &kForAll ? "C:\\Program Files\\Brenvale" : "\\Programs\\Brenvale"),
+        std::string::npos)
         << mode->name << ": " << folderPage;
     Click("Installa");
     Page("è stato installato");

@@ -51,9 +51,9 @@ std::vector<HWND> Windows() {
        window = FindWindowExW(nullptr, window, L"#32770", nullptr)) {
     const std::wstring title = Text(window);
     // The message boxes bear the name alone.
-    if (!IsWindowVisible(window) || (title.find(L"Installazione di Brenvale") != 0 &&
-                                     title.find(L"Disinstallazione di Brenvale") != 0 &&
-                                     title.find(L"Brenvale ") != 0)) {
+    if (!IsWindowVisible(window) ||
+        (title.find(L"Installazione di Brenvale") != 0 &&
+         title.find(L"Disinstallazione di Brenvale") != 0 && title.find(L"Brenvale ") != 0)) {
       continue;
     }
     (FindWindowExW(window, nullptr, L"#32770", nullptr) == nullptr ? boxes : pages)
@@ -148,8 +148,7 @@ int wmain(int argc, wchar_t* argv[]) {
   const std::string argument = argc > 2 ? Narrow(argv[2]) : "";
   if (command == "wait-text" && argc > 3) {
     const std::wstring wanted = argv[3];
-    return WaitUntil(std::strtod(argument.c_str(), nullptr), [&] { return Shows(wanted); }) ? 0
-                                                                                           : 1;
+    return WaitUntil(std::strtod(argument.c_str(), nullptr), [&] { return Shows(wanted); }) ? 0 : 1;
   }
   if (command == "texts") {
     for (HWND control : ShownControls()) {
@@ -164,9 +163,8 @@ int wmain(int argc, wchar_t* argv[]) {
     return Click(argv[2]);
   }
   if (command == "wait-gone") {
-    return WaitUntil(std::strtod(argument.c_str(), nullptr), [] { return Windows().empty(); })
-               ? 0
-               : 1;
+    return WaitUntil(std::strtod(argument.c_str(), nullptr), [] { return Windows().empty(); }) ? 0
+                                                                                               : 1;
   }
   if (command == "answer") {
     const int button = argument == "ok"      ? IDOK
