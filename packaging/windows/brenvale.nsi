@@ -47,6 +47,7 @@ CompletedText "Completato"
 Var AllUsers     ; 1 for all the users of the computer, else 0
 Var Elevated     ; 1 in the copy started again as administrator
 Var GivenDir     ; the folder given with /D=, if any
+Var Removed      ; 1 once the uninstaller has removed the files
 
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
@@ -99,6 +100,13 @@ UninstPage custom un.BrenvaleRunsPage un.BrenvaleRunsPageLeave
   !uninstfinalize '${SIGN} "%1"' = 0
   !finalize '${SIGN} "%1"' = 0
 !endif
+; The build's first pass keeps only the uninstaller (signed), which
+; uninstall.nsi wraps; the second installs that as uninstall.exe.
+!ifdef UNINSTALLER_ONLY
+  !uninstfinalize 'cp "%1" "${UNINSTALLER_ONLY}"' = 0
+!else
+  !pragma warning disable 6020  ; the uninstaller comes in uninstall.exe
+!endif
 
 VIProductVersion "${VERSION}.0"
 VIAddVersionKey /LANG=${LANG_ITALIAN} "ProductName" "Brenvale"
@@ -125,9 +133,15 @@ Function un.RemoveOwnCopyLater
   StrCpy $3 $2 4
   ${If} $1 == $TEMP
   ${AndIf} $3 == "~nsu"
-    ; A second try a few seconds on, should the first come too early.
-    StrCpy $4 'ping -n 2 127.0.0.1 >nul & del /f /q "$EXEPATH" & rmdir "$EXEDIR"'
-    StrCpy $4 '"$SYSDIR\cmd.exe" /d /c $4 & ping -n 4 127.0.0.1 >nul & del /f /q "$EXEPATH" & rmdir "$EXEDIR"'
+    ; Once the files are gone, uninstall.exe, which waits for this copy,
+    ; and the folder too. A second try a few seconds on, should the first
+    ; come too early.
+    StrCpy $5 ""
+    ${If} $Removed == 1
+      StrCpy $5 'del /f /q "$INSTDIR\uninstall.exe" & rmdir "$INSTDIR" & '
+    ${EndIf}
+    StrCpy $4 'ping -n 2 127.0.0.1 >nul & $5del /f /q "$EXEPATH" & rmdir "$EXEDIR"'
+    StrCpy $4 '"$SYSDIR\cmd.exe" /d /c $4 & ping -n 4 127.0.0.1 >nul & $5del /f /q "$EXEPATH" & rmdir "$EXEDIR"'
     ; STARTUPINFOW and PROCESS_INFORMATION; CREATE_NO_WINDOW.
     !if ${NSIS_PTR_SIZE} > 4
       System::Call '*(i 104, &v100) p .r5'
@@ -308,6 +322,7 @@ FunctionEnd
 Section "Brenvale"
   Call StopWhileBrenvaleRuns
   SetOutPath "$INSTDIR"
+!ifndef UNINSTALLER_ONLY
   ${If} ${RunningX64}
     !insertmacro BuildFiles "${X64_DIR}"
   ${Else}
@@ -325,7 +340,10 @@ Section "Brenvale"
   SetOutPath "$INSTDIR\esempio\dimmer"
   File "/oname=dimmer.ino" "${SKETCH}"
   SetOutPath "$INSTDIR"
+  File "/oname=uninstall.exe" "${LAUNCHER}"
+!else
   WriteUninstaller "$INSTDIR\uninstall.exe"
+!endif
   CreateShortcut "$SMPROGRAMS\Brenvale.lnk" "$INSTDIR\brenvale.exe" "" "$INSTDIR\brenvale.exe" 0 \
     SW_SHOWNORMAL "" "Invia il duty cycle PWM a un Arduino Uno"
   CreateShortcut "$SMPROGRAMS\Carica lo sketch su Arduino.lnk" \
@@ -400,4 +418,5 @@ Section "Uninstall"
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"
   DeleteRegKey SHCTX "${UNINSTALL_REG_KEY}"
+  StrCpy $Removed 1
 SectionEnd

@@ -139,13 +139,15 @@ class WindowsInstallerTest : public ::testing::Test {
     return Shell("wine '" + installer + "' " + mode.switches + " 2>/dev/null").status;
   }
 
-  // The uninstaller returns at once and runs on from a copy of itself;
-  // waits for its folder to go, or 20 s.
-  void Uninstall(const Mode& mode) const {
-    Shell("wine '" + (Folder(mode) / "uninstall.exe").string() + "' /S 2>/dev/null");
-    for (int look = 0; look < 200 && fs::exists(Folder(mode) / "uninstall.exe"); ++look) {
+  // uninstall.exe waits for the uninstaller and hands on its exit code;
+  // the folder goes once both have ended: waits for that, or 20 s.
+  int Uninstall(const Mode& mode) const {
+    const int status =
+        Shell("wine '" + (Folder(mode) / "uninstall.exe").string() + "' /S 2>/dev/null").status;
+    for (int look = 0; look < 200 && fs::exists(Folder(mode)); ++look) {
       std::this_thread::sleep_for(100ms);
     }
+    return status;
   }
 
   // The build meant for this system, file for file, its machine checked,
@@ -201,7 +203,7 @@ TEST_F(WindowsInstallerTest, SilentInEitherModeInstallsTheNativeBuildUpgradesAnd
     EXPECT_NE(fs::last_write_time(exe), marked) << mode->name << ": the upgrade kept the old exe";
     ExpectInstalled(*mode);
 
-    Uninstall(*mode);
+    EXPECT_EQ(Uninstall(*mode), 0) << mode->name;
     ExpectGone(*mode);
   }
 }
@@ -292,12 +294,17 @@ TEST_F(WindowsInstallerTest, ThePageForAnOpenBrenvaleNamesWhatIsOpen) {
         << open.named << ": the installer is still in front";
     Click("Riprova");  // still open: the page stays
     Page(open.named);
+    // Silently, the uninstaller changes nothing and says so by its code.
+    EXPECT_EQ(Shell("wine '" + (userFolder / "uninstall.exe").string() + "' /S 2>/dev/null").status,
+              2)
+        << open.named;
+    EXPECT_TRUE(fs::exists(userFolder / "brenvale.exe")) << open.named;
     Click("Annulla");
     Page("Vuoi davvero interrompere");
     EXPECT_EQ(Wizard("answer yes").status, 0);
     EXPECT_EQ(installer.Exit(30s), 1) << open.named;  // cancelled by the user
   }
-  Uninstall(kForMe);
+  EXPECT_EQ(Uninstall(kForMe), 0);
   ExpectGone(kForMe);
 }
 
