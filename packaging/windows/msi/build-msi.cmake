@@ -53,6 +53,10 @@ string(UUID PRODUCT_CODE NAMESPACE ${namespace} NAME "ProductCode ${ARCH} ${VERS
   TYPE SHA1 UPPER)
 set(PRODUCT_CODE "{${PRODUCT_CODE}}")
 
+set(WIN64 ${win64})
+string(UUID INSTALL_DIR_GUID NAMESPACE ${namespace} NAME "Component ${ARCH} InstallDir" TYPE SHA1 UPPER)
+set(INSTALL_DIR_GUID "{${INSTALL_DIR_GUID}}")
+
 # An id for MSI's tables from a path: letters, digits and underscores.
 function(msi_id prefix path out)
   string(MAKE_C_IDENTIFIER "${path}" id)
