@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # The MSI under Wine's msiexec, in the prefix that scripts/with-wine set up:
-# it refuses to install where Brenvale's own installer did, installs where
-# INSTALLDIR says, installs every file it holds with its Start-menu entries
-# and its uninstall entry, is upgraded by a higher version (built here from
-# the same files), refuses to go back to a lower one, and leaves nothing
-# once removed.
+# it refuses to install where Brenvale's own installer did, or for one user
+# only, installs where INSTALLDIR says, installs every file it holds with its
+# Start-menu entries and its uninstall entry, is upgraded by a higher version
+# (built here from the same files), refuses to go back to a lower one, and
+# leaves nothing once removed.
 #   msi_test.sh MSI SETTINGS STAGE BUILD_MSI_CMAKE
 # (msiexec's status comes back through Wine cut to its low byte: only zero
 # and non-zero are compared.)
@@ -73,6 +73,14 @@ for key in "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Brenv
   nothing_left "refused beside $name $key_view"
 done
 echo "refuses to install beside setup.exe's Brenvale (HKCU, HKLM in both views)"
+
+# Per machine always: asked for one user, it refuses.
+for asked in 'ALLUSERS=' 'ALLUSERS=2 MSIINSTALLPERUSER=1'; do
+  # shellcheck disable=SC2086  # the properties, one word each
+  if msiexec /i "$msi" $asked; then fail "installed with $asked"; fi
+  nothing_left "refused with $asked"
+done
+echo "refuses a per-user install (ALLUSERS=, MSIINSTALLPERUSER=1)"
 
 # INSTALLDIR is honoured.
 elsewhere="$drive/Laboratorio/Brenvale"
