@@ -6,9 +6,9 @@
 # SETTINGS (written by the build) gives ARCH (x64 or x86), UPGRADE_CODE,
 # UNINSTALL_KEY, ICON, COMMENTS, SOURCE_DATE_EPOCH and WIXL, MSIINFO,
 # MSIBUILD and FAKETIME. The ProductCode comes from the version and the
-# architecture, each component's GUID from its file's path and the architecture (so that an
-# upgrade replaces the same components), and the PackageCode from what the
-# package holds. wixl writes the time of the build into the summary and a
+# architecture, each component's GUID from its file's path and the
+# architecture (so that an upgrade replaces the same components), and the
+# PackageCode from what the package holds. wixl writes the time of the build into the summary and a
 # random PackageCode: it runs under a clock stopped at SOURCE_DATE_EPOCH, and
 # msibuild puts the derived PackageCode in.
 cmake_minimum_required(VERSION 3.25)
