@@ -103,7 +103,8 @@ installed() {
 [ "$(shortcuts)" = "Brenvale.lnk|Carica lo sketch su Arduino.lnk" ] || fail "shortcuts: $(shortcuts)"
 shown=$(entry "$code")
 for value in "DisplayName    REG_SZ    Brenvale" "DisplayVersion    REG_SZ    $version" \
-  "Publisher    REG_SZ    Brenvale" "NoModify    REG_DWORD    0x1"; do
+  "Publisher    REG_SZ    Brenvale" "NoModify    REG_DWORD    0x1" \
+  "InstallLocation    REG_SZ    $(winepath -w "$folder" 2>/dev/null)\\"; do
   grep -qF "$value" <<<"$shown" || fail "the uninstall entry lacks '$value': $shown"
 done
 echo "installed: $(find "$folder" -type f | wc -l) files as built into ${folder#"$drive"/}, $(shortcuts), its uninstall entry"
