@@ -270,10 +270,14 @@ TEST_F(WindowsProgramTest, TheReportsButtonStartsTheHelperWhichRefusesOrLetsBren
         << report.output;
     EXPECT_NE(report.output.find("\nbuttons: Imposta la scheda su COM4, OK"), std::string::npos)
         << report.output;
-    EXPECT_EQ(AnswerBox(),
-              "Brenvale\nImpostazione di COM4 non eseguita: COM4 è già usata da \"Porta di "
-              "comunicazione (COM4)\", collegato a questo computer. Scollegalo, o dagli un altro "
-              "numero in Gestione dispositivi, e prova di nuovo.\nicon\nOK only");
+    const std::string refused = AnswerBox();
+    for (const char* part :
+         {"Brenvale\nCOM4 non è stata assegnata alla scheda: è già usata dal dispositivo \"Porta "
+          "di comunicazione (COM4)\", collegato a questo computer. Assegnagli un altro numero, o "
+          "scollegalo, e prova di nuovo.",
+          "\"Numero porta COM\"", "\nicon\nOK only"}) {
+      EXPECT_NE(refused.find(part), std::string::npos) << part << "\n" << refused;
+    }
     EXPECT_EQ(brenvale.Exit(15s), 1);
     EXPECT_EQ(Driver("wait-gone 0").status, 0);
   }
@@ -283,7 +287,8 @@ TEST_F(WindowsProgramTest, TheReportsButtonStartsTheHelperWhichRefusesOrLetsBren
   auto brenvale = Start();
   EXPECT_EQ(Driver("answer-box 15 'Imposta la scheda su COM4'").status, 0);
   const testing::ShellResult done = Driver("read-box 15");
-  EXPECT_NE(done.output.find("\"Arduino Uno (COM4)\" è già sulla porta COM4: Brenvale può usarla."),
+  EXPECT_NE(done.output.find("La scheda \"Arduino Uno\" è già sulla porta COM4: Brenvale può "
+                             "usarla, e ora si riavvia da solo."),
             std::string::npos)
       << done.output;
   MapCom4(board.SlavePath());
