@@ -11,8 +11,8 @@ namespace brenvale::com4_setup {
 namespace {
 
 constexpr unsigned kCom4 = 4;
-constexpr wchar_t kCom4Name[] = L"COM4";
-const std::wstring kNotDone = L"Impostazione di COM4 non eseguita: ";
+const std::wstring kCom4Name = L"COM4";
+const std::wstring kNotDone = L"COM4 non è stata assegnata alla scheda: ";
 
 std::wstring Quoted(const std::wstring& name) { return L"\"" + name + L"\""; }
 
@@ -22,9 +22,9 @@ std::wstring UsbText(const UsbId& id) {
   return text;
 }
 
-// The number of a name such as COM5; 0 for any other.
+// The number of a name such as COM5, whatever its case; 0 for any other.
 unsigned PortNumber(const std::wstring& name) {
-  if (name.size() < 4 || name.size() > 6 || name.compare(0, 3, L"COM") != 0 ||
+  if (name.size() < 4 || name.size() > 6 || !SameName(name.substr(0, 3), L"COM") ||
       !std::all_of(name.begin() + 3, name.end(),
                    [](wchar_t c) { return c >= L'0' && c <= L'9'; })) {
     return 0;
@@ -90,33 +90,84 @@ PortDevice* ChooseBoard(const std::vector<std::wstring>& arguments, PortsDevices
   if (!LooksLikeBoard(*board)) {
     prompts.Refused(kNotDone + Quoted(board->name) + L" non sembra una scheda Arduino" +
                     (board->usb ? L" (USB " + UsbText(*board->usb) + L")" : L"") +
-                    L": questo programma dà COM4 solo a una scheda Arduino o compatibile.");
+                    L": questo programma assegna COM4 solo a una scheda Arduino o compatibile.");
     return nullptr;
   }
   return board;
 }
 
-// Whether COM4 may be taken: never from a device plugged in, and from one
-// that is not only once the user agrees; reserved tells whether it was.
-Status MayTakeCom4(const PortDevice& board, PortsDevices& ports, PortNumberSteps& steps,
-                   Prompts& prompts, bool& reserved) {
-  for (const PortDevice& device : ports.devices()) {
-    if (&device != &board && device.portName == kCom4Name) {
-      prompts.Refused(kNotDone + L"COM4 è già usata da " + Quoted(device.name) +
-                      L", collegato a questo computer. Scollegalo, o dagli un altro numero in "
-                      L"Gestione dispositivi, e prova di nuovo.");
-      return kRefused;
-    }
+// The board's name as the user knows it, quoted: "\"Arduino Uno\"", without
+// the number that Device Manager adds to it, which is about to change.
+std::wstring BoardName(const PortDevice& board) {
+  std::wstring name = board.name;
+  const std::wstring suffix = L" (" + board.portName + L")";
+  if (!board.portName.empty() && name.size() > suffix.size() &&
+      SameName(name.substr(name.size() - suffix.size()), suffix)) {
+    name.resize(name.size() - suffix.size());
+  }
+  return Quoted(name);
+}
+
+// How to give the device that holds COM4 another number, as Device Manager
+// names its screens.
+std::wstring OtherNumberSteps(const PortHolder& holder) {
+  const std::wstring open =
+      L"1. Apri Gestione dispositivi: premi i tasti Windows e R insieme, scrivi devmgmt.msc e "
+      L"premi Invio.\n";
+  if (!holder.isPort) {
+    return L"Per assegnare a quel dispositivo un altro numero:\n" + open + L"2. Apri " +
+           (holder.className.empty() ? L"il suo gruppo"
+                                     : L"il gruppo " + Quoted(holder.className)) +
+           L", fai clic con il tasto destro su " + Quoted(holder.name) +
+           L" e scegli \"Proprietà\".\n3. Cerca nelle sue impostazioni il numero della porta COM e "
+           L"scegline uno libero, diverso da COM4. Se non lo trovi, scollega il dispositivo.\n4. "
+           L"Prova di nuovo \"Imposta la scheda su COM4\".";
+  }
+  return L"Per assegnare a quel dispositivo un altro numero:\n" + open +
+         L"2. Apri il gruppo \"Porte (COM e LPT)\", fai clic con il tasto destro su " +
+         Quoted(holder.name) +
+         L" e scegli \"Proprietà\".\n3. Apri la scheda \"Impostazioni della porta\" e fai clic "
+         L"su \"Avanzate...\".\n4. In \"Numero porta COM\" scegli un numero libero, diverso da "
+         L"COM4, e fai clic su \"OK\" in entrambe le finestre.\n5. Prova di nuovo \"Imposta la "
+         L"scheda su COM4\".";
+}
+
+// Whether COM4 may be taken: never from a device plugged in, of any class,
+// and from one that is not only once the user agrees; reserved tells
+// whether it was.
+Status MayTakeCom4(const PortDevice& board, PortNumberSteps& steps, Prompts& prompts,
+                   bool& reserved) {
+  if (const std::optional<PortHolder> holder = PresentHolderOf(kCom4Name, board.id)) {
+    prompts.Refused(kNotDone + L"è già usata dal dispositivo " + Quoted(holder->name) +
+                    L", collegato a questo computer. Assegnagli un altro numero, o scollegalo, e "
+                    L"prova di nuovo.\n\n" +
+                    OtherNumberSteps(*holder));
+    return kRefused;
   }
   reserved = steps.InUse(kCom4);
   if (reserved &&
-      !prompts.Ask(L"COM4 è riservata a un dispositivo che ora non è collegato. Se la dai a " +
-                   Quoted(board.name) +
-                   L", quel dispositivo avrà un altro numero quando lo ricollegherai.\n\nDare "
-                   L"COM4 alla scheda?")) {
+      !prompts.Ask(L"COM4 è riservata a un dispositivo che ora non è collegato. Se la assegni "
+                   L"alla scheda " +
+                   BoardName(board) +
+                   L", quel dispositivo avrà un altro numero quando lo ricollegherai.\n\nVuoi "
+                   L"assegnare COM4 alla scheda?")) {
     return kDeclined;
   }
   return kReady;
+}
+
+// Writes the board's PortName once COM4 is claimed; where that fails, COM4
+// is released again, unless it was reserved before.
+void WriteCom4(PortDevice& board, PortsDevices& ports, PortNumberSteps& steps, bool reserved) {
+  steps.Claim(kCom4);
+  try {
+    ports.WritePortName(board, kCom4Name);
+  } catch (const SetupFailure&) {
+    if (!reserved) {
+      steps.Release(kCom4);  // as it was
+    }
+    throw;
+  }
 }
 
 Status Run(const std::vector<std::wstring>& arguments, PortNumberSteps& steps, Prompts& prompts) {
@@ -125,25 +176,19 @@ Status Run(const std::vector<std::wstring>& arguments, PortNumberSteps& steps, P
   if (board == nullptr) {
     return kRefused;
   }
-  if (board->portName == kCom4Name) {
-    prompts.Done(Quoted(board->name) + L" è già sulla porta COM4: Brenvale può usarla.");
+  if (SameName(board->portName, kCom4Name)) {
+    prompts.Done(L"La scheda " + BoardName(*board) +
+                 L" è già sulla porta COM4: Brenvale può usarla, e ora si riavvia da solo.");
     return kReady;
   }
   bool reserved = false;
-  if (const Status may = MayTakeCom4(*board, ports, steps, prompts, reserved); may != kReady) {
+  if (const Status may = MayTakeCom4(*board, steps, prompts, reserved); may != kReady) {
     return may;
   }
-  const std::wstring name = board->name;
-  const unsigned old = PortNumber(board->portName);
-  steps.Claim(kCom4);
-  try {
-    ports.WritePortName(*board, kCom4Name);
-  } catch (const SetupFailure&) {
-    if (!reserved) {
-      steps.Release(kCom4);  // as it was
-    }
-    throw;
-  }
+  const std::wstring boardText = L"la scheda " + BoardName(*board);
+  const std::wstring oldName = board->portName;
+  const unsigned old = PortNumber(oldName);
+  WriteCom4(*board, ports, steps, reserved);
   if (old != 0 && old != kCom4) {
     try {
       steps.Release(old);
@@ -152,26 +197,27 @@ Status Run(const std::vector<std::wstring>& arguments, PortNumberSteps& steps, P
       // for a board unplugged.
     }
   }
+  const std::wstring before = oldName.empty() ? L"" : L" (prima era " + oldName + L")";
   if (!steps.Restart(ports.set(), board->data, kCom4)) {
-    prompts.Done(Quoted(name) +
-                 L" ora ha il numero COM4, che Windows le dà quando la ricolleghi: scollega la "
-                 L"scheda, ricollegala e avvia Brenvale.");
+    prompts.Done(L"Fatto: " + boardText + L" avrà la porta COM4" + before +
+                 L" quando la ricolleghi. Scollega la scheda, ricollegala e avvia di nuovo "
+                 L"Brenvale.");
     return kReplugBoard;
   }
-  prompts.Done(L"Fatto: " + Quoted(name) + L" ora è sulla porta COM4, e Brenvale può usarla.");
+  prompts.Done(L"Fatto: " + boardText + L" ora è sulla porta COM4" + before +
+               L". Brenvale si riavvia da solo e la usa.");
   return kReady;
 }
 
 }  // namespace
 
 bool IsInstanceId(const std::wstring& text) {
-  const auto allowed = [](wchar_t c) {
-    return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z') || (c >= L'0' && c <= L'9') ||
-           (c != L'\0' && std::wcschr(L"\\&_.#{}-", c) != nullptr);
-  };
-  return !text.empty() && text.size() < 200 && text.front() != L'\\' && text.back() != L'\\' &&
-         text.find(L'\\') != std::wstring::npos && text.find(L"\\\\") == std::wstring::npos &&
-         std::all_of(text.begin(), text.end(), allowed);
+  // What Windows allows in an instance id: printable ASCII above the space,
+  // but no comma; FTDI's driver, for one, joins its parts with "+".
+  const auto allowed = [](wchar_t c) { return c > L' ' && c < 0x7F && c != L','; };
+  return !text.empty() && text.size() < MAX_DEVICE_ID_LEN && text.front() != L'\\' &&
+         text.back() != L'\\' && text.find(L'\\') != std::wstring::npos &&
+         text.find(L"\\\\") == std::wstring::npos && std::all_of(text.begin(), text.end(), allowed);
 }
 
 Status SetUpCom4(const std::vector<std::wstring>& arguments, PortNumberSteps& steps,
@@ -179,7 +225,8 @@ Status SetUpCom4(const std::vector<std::wstring>& arguments, PortNumberSteps& st
   try {
     return Run(arguments, steps, prompts);
   } catch (const SetupFailure& failure) {
-    prompts.Refused(L"Impostazione di COM4 non riuscita: " + WideFromUtf8(failure.what()) + L".");
+    prompts.Refused(L"Non è stato possibile assegnare COM4 alla scheda: " +
+                    WideFromUtf8(failure.what()) + L".");
     return kRefused;
   }
 }

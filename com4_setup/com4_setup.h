@@ -18,14 +18,16 @@ namespace brenvale::com4_setup {
 // - only a device that is plugged in, of the Ports class, with the USB ids
 //   of an Arduino board or of a clone's chip, as Brenvale's report knows
 //   them; the number is always 4;
-// - never a COM4 that a device plugged in holds, and a COM4 that only an
-//   absent device reserved only once the user agrees;
+// - never a COM4 that a device plugged in holds, of any class and in any
+//   case ("com4" too), and a COM4 that only an absent device reserved only
+//   once the user agrees;
 // - nothing else of the device, nor of the registry, changes.
 Status SetUpCom4(const std::vector<std::wstring>& arguments, PortNumberSteps& steps,
                  Prompts& prompts);
 
-// Whether the text has the form of a device instance id: printable ASCII
-// without spaces or quotes, parts joined by backslashes, shorter than 200.
+// Whether the text has the form of a device instance id, as Windows allows
+// it: printable ASCII above the space but the comma, parts joined by
+// backslashes, shorter than 200 (MAX_DEVICE_ID_LEN).
 bool IsInstanceId(const std::wstring& text);
 
 }  // namespace brenvale::com4_setup

@@ -6,17 +6,41 @@
 #include <vector>
 
 #include "com4_setup.h"
-#include "newer_windows.h"
+#include "dll_search.h"
 #include "system_message.h"
+
+namespace {
+
+// The folder that holds the helper, without a backslash at its end.
+std::wstring OwnFolder() {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (length == 0) {
+      return {};
+    }
+    if (length < path.size()) {
+      path.resize(length);
+      return path.substr(0, path.find_last_of(L'\\'));
+    }
+    path.resize(path.size() * 2);
+  }
+}
+
+}  // namespace
 
 // brenvale-imposta-com4.exe [INSTANCE-ID]: makes the Arduino board COM4.
 // Brenvale's error report starts it, elevated, where COM4 is missing.
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
-  // First of all: this runs elevated from a folder that its user may write,
-  // so no DLL put beside it may be loaded from here on.
-  brenvale::RestrictDllSearchToSystem32();
-
   using namespace brenvale::com4_setup;
+  // First of all: this runs elevated, maybe from a folder that its user may
+  // write, so no DLL put beside it may be loaded from here on; where the
+  // system cannot promise that, it goes no further from such a folder.
+  if (const std::wstring refusal = LimitDllSearch(OwnFolder()); !refusal.empty()) {
+    MessageBoxPrompts().Refused(refusal);
+    return static_cast<int>(kRefused);
+  }
+
   int count = 0;
   wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &count);
   const std::vector<std::wstring> arguments(argv != nullptr ? argv + 1 : nullptr,
@@ -27,7 +51,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     SystemPortNumberSteps steps;
     return static_cast<int>(SetUpCom4(arguments, steps, prompts));
   } catch (const SetupFailure& failure) {
-    prompts.Refused(L"Impostazione di COM4 non riuscita: " +
+    prompts.Refused(L"Non è stato possibile assegnare COM4 alla scheda: " +
                     brenvale::WideFromUtf8(failure.what()) + L".");
     return static_cast<int>(kRefused);
   }

@@ -52,12 +52,26 @@ std::wstring PortNameOf(HDEVINFO set, SP_DEVINFO_DATA& device) {
   return read ? name : L"";
 }
 
-bool SameId(const std::wstring& a, const std::wstring& b) {
-  return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(),
-                              static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+// Its name as Device Manager lists it; its instance id where it has none.
+std::wstring ListedName(HDEVINFO set, SP_DEVINFO_DATA& device, const std::wstring& id) {
+  std::wstring name = Property(set, device, SPDRP_FRIENDLYNAME);
+  if (name.empty()) {
+    name = Property(set, device, SPDRP_DEVICEDESC);
+  }
+  return name.empty() ? id : name;
+}
+
+std::wstring ClassName(const GUID& deviceClass) {
+  wchar_t name[256] = {};
+  return SetupDiGetClassDescriptionW(&deviceClass, name, 256, nullptr) ? name : L"";
 }
 
 }  // namespace
+
+bool SameName(const std::wstring& a, const std::wstring& b) {
+  return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(),
+                              static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+}
 
 PortsDevices::PortsDevices() {
   set_ = SetupDiGetClassDevsW(&GUID_DEVCLASS_PORTS, nullptr, nullptr, DIGCF_PRESENT);
@@ -85,7 +99,7 @@ PortsDevices::~PortsDevices() { SetupDiDestroyDeviceInfoList(set_); }
 
 PortDevice* PortsDevices::Find(const std::wstring& id) {
   for (PortDevice& device : devices_) {
-    if (SameId(device.id, id)) {
+    if (SameName(device.id, id)) {
       return &device;
     }
   }
@@ -120,18 +134,34 @@ std::wstring PresentDeviceName(const std::wstring& id) {
   SP_DEVINFO_DATA data{};
   data.cbSize = sizeof data;
   for (DWORD i = 0; name.empty() && SetupDiEnumDeviceInfo(set, i, &data); ++i) {
-    if (SameId(InstanceId(set, data), id)) {
-      name = Property(set, data, SPDRP_FRIENDLYNAME);
-      if (name.empty()) {
-        name = Property(set, data, SPDRP_DEVICEDESC);
-      }
-      if (name.empty()) {
-        name = id;
-      }
+    if (SameName(InstanceId(set, data), id)) {
+      name = ListedName(set, data, id);
     }
   }
   SetupDiDestroyDeviceInfoList(set);
   return name;
+}
+
+std::optional<PortHolder> PresentHolderOf(const std::wstring& portName,
+                                          const std::wstring& exceptId) {
+  HDEVINFO set = SetupDiGetClassDevsW(nullptr, nullptr, nullptr, DIGCF_ALLCLASSES | DIGCF_PRESENT);
+  if (set == INVALID_HANDLE_VALUE) {
+    throw SetupFailure("impossibile elencare i dispositivi\nMotivo indicato dal sistema: " +
+                       SystemMessage(GetLastError()));
+  }
+  std::optional<PortHolder> holder;
+  SP_DEVINFO_DATA data{};
+  data.cbSize = sizeof data;
+  for (DWORD i = 0; !holder && SetupDiEnumDeviceInfo(set, i, &data); ++i) {
+    const std::wstring id = InstanceId(set, data);
+    if (!SameName(id, exceptId) && SameName(PortNameOf(set, data), portName)) {
+      holder = PortHolder{id, ListedName(set, data, id),
+                          IsEqualGUID(data.ClassGuid, GUID_DEVCLASS_PORTS) != 0,
+                          ClassName(data.ClassGuid)};
+    }
+  }
+  SetupDiDestroyDeviceInfoList(set);
+  return holder;
 }
 
 }  // namespace brenvale::com4_setup

@@ -42,4 +42,22 @@ class PortsDevices {
 // device that is not a port.
 std::wstring PresentDeviceName(const std::wstring& id);
 
+// A device plugged in now, of any class, whose PortName is a given name.
+struct PortHolder {
+  std::wstring id;
+  std::wstring name;       // as Device Manager lists it
+  bool isPort = false;     // of the Ports class, under "Porte (COM e LPT)"
+  std::wstring className;  // its class as Device Manager names it, "" unknown
+};
+
+// The first device plugged in now, of any class, but the one with the
+// given instance id, whose PortName is portName, whatever its case (a modem
+// too has a PortName).
+std::optional<PortHolder> PresentHolderOf(const std::wstring& portName,
+                                          const std::wstring& exceptId);
+
+// Whether two names are the same, whatever their case, as Windows compares
+// device ids and port names.
+bool SameName(const std::wstring& a, const std::wstring& b);
+
 }  // namespace brenvale::com4_setup

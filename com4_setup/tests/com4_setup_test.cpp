@@ -93,9 +93,9 @@ TEST_F(Com4SetupTest, MakesTheBoardCom4InDeviceManagersOrderNamedOrAlonePluggedI
     EXPECT_EQ(steps.log,
               (std::vector<std::string>{"in use? COM4 (COM5)", "claim COM4 (COM5)",
                                         "release COM5 (COM4)", "restart as COM4 (COM4)"}));
-    EXPECT_EQ(prompts.done,
-              std::vector<std::wstring>{
-                  L"Fatto: \"Arduino Uno (COM5)\" ora è sulla porta COM4, e Brenvale può usarla."});
+    EXPECT_EQ(prompts.done, std::vector<std::wstring>{
+                                L"Fatto: la scheda \"Arduino Uno\" ora è sulla porta COM4 (prima "
+                                L"era COM5). Brenvale si riavvia da solo e la usa."});
     EXPECT_TRUE(prompts.refused.empty());
   }
 }
@@ -118,7 +118,9 @@ TEST_F(Com4SetupTest, RefusesWithItsReasonAndChangesNothing) {
       {{L""}, L"non è l'identificativo di un dispositivo"},
       {{L"COM5"}, L"non è l'identificativo di un dispositivo"},
       {{L"USB\\VID_2341&PID_0043\\A B"}, L"non è l'identificativo di un dispositivo"},
-      {{L"USB\\VID_2341&PID_0043\\\"x\""}, L"non è l'identificativo di un dispositivo"},
+      {{L"USB\\VID_2341&PID_0043\\A,B"}, L"non è l'identificativo di un dispositivo"},
+      {{L"USB\\VID_2341&PID_0043\\A\tB"}, L"non è l'identificativo di un dispositivo"},
+      {{L"USB\\VID_2341&PID_0043\\\u00c8"}, L"non è l'identificativo di un dispositivo"},
       {{L"USB\\\\..\\x"}, L"non è l'identificativo di un dispositivo"},
       {{L"USB\\" + std::wstring(250, L'A')}, L"non è l'identificativo di un dispositivo"},
   };
@@ -127,7 +129,7 @@ TEST_F(Com4SetupTest, RefusesWithItsReasonAndChangesNothing) {
     prompts.refused.clear();
     EXPECT_EQ(Run(c.arguments), kRefused);
     ASSERT_EQ(prompts.refused.size(), 1u);
-    EXPECT_EQ(prompts.refused[0].rfind(L"Impostazione di COM4 non eseguita: ", 0), 0u);
+    EXPECT_EQ(prompts.refused[0].rfind(L"COM4 non è stata assegnata alla scheda: ", 0), 0u);
     EXPECT_NE(prompts.refused[0].find(c.reason), std::wstring::npos)
         << ::testing::PrintToString(prompts.refused[0]);
   }
@@ -155,26 +157,119 @@ TEST_F(Com4SetupTest, WithoutAnArgumentItWantsExactlyOneBoard) {
   EXPECT_TRUE(steps.log.empty());
 }
 
-TEST_F(Com4SetupTest, NeverTakesCom4FromADevicePluggedIn) {
-  const auto holder = Device(GUID_DEVCLASS_PORTS, L"ACPI\\PNP0501\\BRENVALETEST5", L"ACPI\\PNP0501",
-                             L"Porta di comunicazione (COM4)", L"COM4");
-  EXPECT_EQ(Run({kBoard}), kRefused);
-  ASSERT_EQ(prompts.refused.size(), 1u);
-  EXPECT_NE(
-      prompts.refused[0].find(
-          L"COM4 è già usata da \"Porta di comunicazione (COM4)\", collegato a questo computer"),
-      std::wstring::npos)
-      << ::testing::PrintToString(prompts.refused[0]);
+TEST_F(Com4SetupTest, TakesEveryInstanceIdThatWindowsAllows) {
+  board.reset();
+  const struct {
+    std::wstring id;
+    std::wstring hardwareId;
+    std::wstring name;
+  } boards[] = {
+      // FTDI's own driver joins the parts of its bus's ids with "+".
+      {L"FTDIBUS\\VID_0403+PID_6001+A50285BIA\\0000", L"FTDIBUS\\COMPORT&VID_0403&PID_6001",
+       L"USB Serial Port (COM5)"},
+      {L"USB\\VID_1A86&PID_7523\\5&2B5B8C2A&0&2", L"USB\\VID_1A86&PID_7523&REV_0264",
+       L"USB-SERIAL CH340 (COM5)"},
+  };
+  for (const auto& b : boards) {
+    SCOPED_TRACE(::testing::PrintToString(b.id));
+    const auto device = Device(GUID_DEVCLASS_PORTS, b.id, b.hardwareId, b.name, L"COM5");
+    prompts.done.clear();
+    EXPECT_EQ(Run({b.id}), kReady);
+    EXPECT_TRUE(prompts.refused.empty()) << ::testing::PrintToString(prompts.refused);
+    EXPECT_EQ(DeviceFixture::PortName(b.id), L"COM4");
+    ASSERT_EQ(prompts.done.size(), 1u);
+    EXPECT_NE(prompts.done[0].find(L"la scheda \"" + b.name.substr(0, b.name.size() - 7) +
+                                   L"\" ora è sulla porta COM4 (prima era COM5)"),
+              std::wstring::npos)
+        << ::testing::PrintToString(prompts.done[0]);
+  }
+}
+
+TEST_F(Com4SetupTest, NeverTakesCom4FromADevicePluggedInOfAnyClassInAnyCase) {
+  const std::wstring holderId = L"ACPI\\PNP0501\\BRENVALETEST5";
+  const struct {
+    GUID deviceClass;
+    const wchar_t* name;
+    const wchar_t* portName;
+    std::vector<const wchar_t*> steps;
+  } holders[] = {
+      {GUID_DEVCLASS_PORTS,
+       L"Porta di comunicazione (COM4)",
+       L"COM4",
+       {L"2. Apri il gruppo \"Porte (COM e LPT)\", fai clic con il tasto destro su \"Porta di "
+        L"comunicazione (COM4)\" e scegli \"Proprietà\"",
+        L"\"Impostazioni della porta\" e fai clic su \"Avanzate...\"",
+        L"In \"Numero porta COM\" scegli un numero libero"}},
+      {GUID_DEVCLASS_PORTS,
+       L"Porta di comunicazione (com4)",
+       L"com4",
+       {L"\"Porte (COM e LPT)\", fai clic con il tasto destro su \"Porta di comunicazione "
+        L"(com4)\""}},
+      {GUID_DEVCLASS_MODEM,
+       L"Modem standard",
+       L"COM4",
+       {L"fai clic con il tasto destro su \"Modem standard\" e scegli \"Proprietà\"",
+        L"il numero della porta COM"}},
+  };
+  for (const auto& h : holders) {
+    SCOPED_TRACE(::testing::PrintToString(std::wstring(h.name)));
+    const auto holder = Device(h.deviceClass, holderId, L"ACPI\\PNP0501", h.name, h.portName);
+    prompts.refused.clear();
+    EXPECT_EQ(Run({kBoard}), kRefused);
+    ASSERT_EQ(prompts.refused.size(), 1u);
+    const std::wstring& text = prompts.refused[0];
+    for (const std::wstring& part :
+         std::vector<std::wstring>{L"COM4 non è stata assegnata alla scheda: è già usata dal "
+                                   L"dispositivo \"" +
+                                       std::wstring(h.name) + L"\", collegato a questo computer",
+                                   L"1. Apri Gestione dispositivi", L"devmgmt.msc"}) {
+      EXPECT_NE(text.find(part), std::wstring::npos) << ::testing::PrintToString(text);
+    }
+    for (const wchar_t* step : h.steps) {
+      EXPECT_NE(text.find(step), std::wstring::npos) << ::testing::PrintToString(text);
+    }
+  }
   EXPECT_TRUE(steps.log.empty());
   EXPECT_EQ(DeviceFixture::PortName(kBoard), L"COM5");
+}
+
+// The claim of COM4 is undone when the board's PortName cannot be written
+// (a board without its "Device Parameters" key), unless COM4 was reserved
+// before.
+TEST_F(Com4SetupTest, UndoesItsClaimWhenThePortNameCannotBeWritten) {
+  board.reset();
+  board = Device(GUID_DEVCLASS_PORTS, kBoard, kUnoIds, L"Arduino Uno", L"");
+  for (const bool reserved : {false, true}) {
+    SCOPED_TRACE(reserved);
+    steps.log.clear();
+    steps.com4Reserved = reserved;
+    prompts.answer = true;
+    prompts.refused.clear();
+    EXPECT_EQ(Run({kBoard}), kRefused);
+    std::vector<std::string> log{"in use? COM4 ()", "claim COM4 ()"};
+    if (!reserved) {
+      log.emplace_back("release COM4 ()");
+    }
+    EXPECT_EQ(steps.log, log);
+    ASSERT_EQ(prompts.refused.size(), 1u);
+    EXPECT_EQ(prompts.refused[0].rfind(
+                  L"Non è stato possibile assegnare COM4 alla scheda: impossibile aprire le "
+                  L"impostazioni della porta\nMotivo indicato dal sistema: ",
+                  0),
+              0u)
+        << ::testing::PrintToString(prompts.refused[0]);
+    EXPECT_EQ(DeviceFixture::PortName(kBoard), L"");
+  }
 }
 
 TEST_F(Com4SetupTest, AsksBeforeItTakesACom4ThatOnlyAnAbsentDeviceReserved) {
   steps.com4Reserved = true;
   EXPECT_EQ(Run({kBoard}), kDeclined);
   ASSERT_EQ(prompts.asked.size(), 1u);
-  EXPECT_NE(prompts.asked[0].find(L"COM4 è riservata a un dispositivo che ora non è collegato"),
-            std::wstring::npos);
+  EXPECT_EQ(prompts.asked[0],
+            L"COM4 è riservata a un dispositivo che ora non è collegato. Se la assegni alla scheda "
+            L"\"Arduino Uno\", quel dispositivo avrà un altro numero quando lo ricollegherai.\n\n"
+            L"Vuoi assegnare COM4 alla scheda?");
   EXPECT_EQ(steps.log, std::vector<std::string>{"in use? COM4 (COM5)"});
   EXPECT_EQ(DeviceFixture::PortName(kBoard), L"COM5");
 
@@ -191,14 +286,16 @@ TEST_F(Com4SetupTest, ABoardOnCom4AlreadyAFailedStepAndADeviceThatWantsRepluggin
                                L"USB\\VID_2A03&PID_0043", L"Arduino Uno (COM4)", L"COM4");
     EXPECT_EQ(Run({L"USB\\VID_2A03&PID_0043\\BRENVALETEST6"}), kReady);
     EXPECT_EQ(prompts.done.back(),
-              L"\"Arduino Uno (COM4)\" è già sulla porta COM4: Brenvale può usarla.");
+              L"La scheda \"Arduino Uno\" è già sulla porta COM4: Brenvale può usarla, e ora si "
+              L"riavvia da solo.");
     EXPECT_TRUE(steps.log.empty());
   }
 
   steps.claimFails = true;
   EXPECT_EQ(Run({kBoard}), kRefused);
   EXPECT_EQ(prompts.refused.back(),
-            L"Impostazione di COM4 non riuscita: impossibile riservare COM4\nMotivo indicato dal "
+            L"Non è stato possibile assegnare COM4 alla scheda: impossibile riservare COM4\nMotivo "
+            L"indicato dal "
             L"sistema: prova.");
   EXPECT_EQ(DeviceFixture::PortName(kBoard), L"COM5");
 
@@ -206,8 +303,9 @@ TEST_F(Com4SetupTest, ABoardOnCom4AlreadyAFailedStepAndADeviceThatWantsRepluggin
   steps.restarts = false;
   EXPECT_EQ(Run({kBoard}), kReplugBoard);
   EXPECT_EQ(DeviceFixture::PortName(kBoard), L"COM4");
-  EXPECT_NE(prompts.done.back().find(L"scollega la scheda, ricollegala e avvia Brenvale"),
-            std::wstring::npos);
+  EXPECT_EQ(prompts.done.back(),
+            L"Fatto: la scheda \"Arduino Uno\" avrà la porta COM4 (prima era COM5) quando la "
+            L"ricolleghi. Scollega la scheda, ricollegala e avvia di nuovo Brenvale.");
 }
 
 }  // namespace

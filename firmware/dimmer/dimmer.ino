@@ -1,21 +1,24 @@
-// Dimmer: the sketch for the Arduino Uno that Brenvale drives. It reads the
-// decimal digits that the program writes at 9600 baud, 8N1, and sets the PWM
-// duty of pin 9 to their value. Entries have no terminator: the program
-// writes an entry's digits back to back and keeps the line quiet for at
-// least 50 ms before the next, so a pause of 20 ms ends an entry.
+// Dimmer: lo sketch per Arduino Uno che Brenvale comanda. Legge le cifre
+// decimali che il programma invia a 9600 baud (8 bit di dati, nessuna
+// parità, 1 bit di stop) e porta il duty cycle PWM del pin 9 al loro
+// valore. I numeri non hanno un carattere di chiusura: il programma invia
+// le cifre di un numero una dopo l'altra e poi lascia la linea ferma per
+// almeno 50 ms prima del numero successivo, quindi una pausa di 20 ms
+// chiude un numero.
 //
-// Writing a sketch of your own: Serial.parseInt() and Serial.readString()
-// wait 1 s for more digits by default, so two entries less than a second
-// apart merge there ("128" then "Azzera" reads 1280, full power). Call
-// Serial.setTimeout(20) in setup() first, or end an entry on a 20 ms pause
-// as this sketch does.
+// Se scrivi uno sketch tuo: Serial.parseInt() e Serial.readString()
+// aspettano 1 secondo se non lo cambi, quindi due numeri inviati a meno di
+// un secondo l'uno dall'altro diventano uno solo ("128" e poi "Azzera"
+// si leggono 1280, potenza massima). Chiama prima Serial.setTimeout(20) in
+// setup(), oppure chiudi il numero dopo una pausa di 20 ms, come fa questo
+// sketch.
 
 const uint8_t kPwmPin = 9;
-// At 9600 baud a byte takes about 1 ms; 20 ms of silence is the end of an entry.
+// A 9600 baud un byte impiega circa 1 ms; 20 ms di silenzio chiudono il numero.
 const unsigned long kEntryGapMs = 20;
 const unsigned int kMaxDuty = 255;
 
-unsigned int entryValue = 0;  // saturates just above kMaxDuty
+unsigned int entryValue = 0;  // si ferma appena sopra kMaxDuty
 bool inEntry = false;
 unsigned long lastByteMs = 0;
 
@@ -43,7 +46,7 @@ void loop() {
         entryValue = kMaxDuty + 1;
       }
     } else {
-      endEntry();  // anything but a digit ends the entry and is itself ignored
+      endEntry();  // un carattere che non è una cifra chiude il numero e viene ignorato
     }
   }
   if (inEntry && millis() - lastByteMs >= kEntryGapMs) {

@@ -199,11 +199,21 @@ std::filesystem::path WindowsFolder(const std::string& variable, const std::stri
 // that records how it was started stands in for Wine's missing mmc.exe.
 TEST_F(WindowsProgramTest, WithoutCom4TheReportNamesThePortsThereAreAndOpensDeviceManager) {
   StartWithoutCom4(true);  // the board on COM3
-  const std::filesystem::path console = WindowsFolder("SystemRoot", "system32\\mmc.exe");
+  // In a 64-bit prefix, System32 is syswow64 for 32-bit programs (Wine's
+  // own tools among them, winepath too): the stand-in goes in both.
+  const std::filesystem::path system = WindowsFolder("SystemRoot", "system32").parent_path();
+  std::vector<std::filesystem::path> consoles;
+  for (const char* folder : {"system32", "syswow64"}) {
+    if (std::filesystem::is_directory(system / folder)) {
+      consoles.push_back(system / folder / "mmc.exe");
+    }
+  }
   const std::filesystem::path recorded =
       std::filesystem::temp_directory_path() / ("brenvale-mmc-" + std::to_string(getpid()));
-  std::filesystem::copy_file(BRENVALE_WINDOWS_RECORDER, console,
-                             std::filesystem::copy_options::overwrite_existing);
+  for (const std::filesystem::path& console : consoles) {
+    std::filesystem::copy_file(BRENVALE_WINDOWS_RECORDER, console,
+                               std::filesystem::copy_options::overwrite_existing);
+  }
   setenv("BRENVALE_RECORDED", recorded.c_str(), 1);
   auto brenvale = Start();
   // The program's only window: on the taskbar and in front, not hidden behind others.
@@ -221,7 +231,9 @@ TEST_F(WindowsProgramTest, WithoutCom4TheReportNamesThePortsThereAreAndOpensDevi
   EXPECT_EQ(box, pressed.output);
   unsetenv("BRENVALE_RECORDED");
   std::filesystem::remove(recorded);
-  std::filesystem::remove(console);
+  for (const std::filesystem::path& console : consoles) {
+    std::filesystem::remove(console);
+  }
   MapPort(3, "");
   EXPECT_EQ(box.rfind("Brenvale\nSi è verificato un errore e il programma verrà chiuso.\\n\\n"
                       "Impossibile aprire la porta COM4 (\\\\.\\COM4): la porta non esiste su "
@@ -270,10 +282,14 @@ TEST_F(WindowsProgramTest, TheReportsButtonStartsTheHelperWhichRefusesOrLetsBren
         << report.output;
     EXPECT_NE(report.output.find("\nbuttons: Imposta la scheda su COM4, OK"), std::string::npos)
         << report.output;
-    EXPECT_EQ(AnswerBox(),
-              "Brenvale\nImpostazione di COM4 non eseguita: COM4 è già usata da \"Porta di "
-              "comunicazione (COM4)\", collegato a questo computer. Scollegalo, o dagli un altro "
-              "numero in Gestione dispositivi, e prova di nuovo.\nicon\nOK only");
+    const std::string refused = AnswerBox();
+    for (const char* part :
+         {"Brenvale\nCOM4 non è stata assegnata alla scheda: è già usata dal dispositivo \"Porta "
+          "di comunicazione (COM4)\", collegato a questo computer. Assegnagli un altro numero, o "
+          "scollegalo, e prova di nuovo.",
+          "\"Numero porta COM\"", "\nicon\nOK only"}) {
+      EXPECT_NE(refused.find(part), std::string::npos) << part << "\n" << refused;
+    }
     EXPECT_EQ(brenvale.Exit(15s), 1);
     EXPECT_EQ(Driver("wait-gone 0").status, 0);
   }
@@ -283,7 +299,8 @@ TEST_F(WindowsProgramTest, TheReportsButtonStartsTheHelperWhichRefusesOrLetsBren
   auto brenvale = Start();
   EXPECT_EQ(Driver("answer-box 15 'Imposta la scheda su COM4'").status, 0);
   const testing::ShellResult done = Driver("read-box 15");
-  EXPECT_NE(done.output.find("\"Arduino Uno (COM4)\" è già sulla porta COM4: Brenvale può usarla."),
+  EXPECT_NE(done.output.find("La scheda \"Arduino Uno\" è già sulla porta COM4: Brenvale può "
+                             "usarla, e ora si riavvia da solo."),
             std::string::npos)
       << done.output;
   MapCom4(board.SlavePath());

@@ -29,7 +29,7 @@ bool RunsUnderWow64OnX64() {
 
 std::wstring Com4HelperPath(const std::wstring& folder) {
   if (RunsUnderWow64OnX64()) {
-    const std::wstring x64 = folder + kHelperX64Exe;
+    std::wstring x64 = folder + kHelperX64Exe;
     if (GetFileAttributesW(x64.c_str()) != INVALID_FILE_ATTRIBUTES) {
       return x64;
     }

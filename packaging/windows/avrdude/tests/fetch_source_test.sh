@@ -1,83 +1,179 @@
 #!/usr/bin/env bash
-# fetch-source against a stand-in apt-get that serves a made-up source
-# package: it takes the package only when the .dsc matches the index and the
-# tarball the .dsc, refetches a cached tarball that no longer does, and
-# otherwise fails with the reason.
-#   fetch_source_test.sh FETCH_SOURCE
+# fetch-source with the real apt against stand-in archives that the test
+# makes: a repository signed with a throw-away key, with the release's suite
+# (named after this system's codename) and a higher version in its
+# backports suite, and an unsigned one, also with a higher version. apt
+# sees them as the system's sources through APT_CONFIG; /etc/apt is
+# neither used nor touched. fetch-source takes only the release's own suite
+# signed by the entry's keyring, refetches a cached tarball that no longer
+# matches, fetches no index while the cache holds what it names, and
+# otherwise fails with the reason. Then scripts/setup package leaves
+# /etc/apt as it was too.
+#   fetch_source_test.sh FETCH_SOURCE SETUP
 set -euo pipefail
-fetch=$1
+fetch=$1 setup=$2
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-mkdir "$work/bin" "$work/archive"
+trap 'gpgconf --homedir "$work/gnupg" --kill all 2>/dev/null || true; rm -rf "$work"' EXIT
+codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
+etc_before=$(find /etc/apt -printf '%p %s %T@\n' | sort | sha256sum)
 
-# The archive: a tarball and a .dsc that gives its SHA-256.
-tarball=avrdude_8.0+dfsg.orig.tar.xz
-dsc=avrdude_8.0+dfsg-2.dsc
-printf 'upstream source\n' | xz >"$work/archive/$tarball"
-make_dsc() { # the .dsc, with the SHA-256 that it gives the tarball
-  printf 'Format: 3.0 (quilt)\nSource: avrdude\nVersion: 1:8.0+dfsg-2\nChecksums-Sha256:\n %s %s %s\n %s 10 avrdude_8.0+dfsg-2.debian.tar.xz\nFiles:\n' \
-    "$1" "$(stat -c %s "$work/archive/$tarball")" "$tarball" "$(printf '0%.0s' {1..64})" >"$work/archive/$dsc"
-}
+# Two throw-away keys: the archive's, and another.
+export GNUPGHOME=$work/gnupg
+mkdir -m 700 "$GNUPGHOME"
+for name in archive other; do
+  gpg -q --batch --pinentry-mode loopback --passphrase '' \
+    --quick-gen-key "Brenvale test $name <$name@example.invalid>" ed25519 sign never 2>/dev/null
+  gpg -q --batch --export "$name@example.invalid" >"$work/$name.gpg"
+done
+
 sha() { sha256sum "$1" | cut -d' ' -f1; }
+md5() { md5sum "$1" | cut -d' ' -f1; }
+size() { stat -c %s "$1"; }
+# source_package REPO VERSION [DSC-TARBALL-SHA]: avrdude VERSION (upstream
+# part 8.0 or 99.0) in REPO's pool, its .dsc giving the tarball's SHA-256
+# (or the one given); the Debian part is named but never there.
+source_package() {
+  local repo=$1 version=$2 upstream=${2%-*} pool=$1/pool/main/a/avrdude
+  mkdir -p "$pool"
+  local tarball=$pool/avrdude_$upstream.orig.tar.xz dsc=$pool/avrdude_$version.dsc
+  printf 'upstream source %s\n' "$upstream" | xz >"$tarball"
+  printf 'Format: 3.0 (quilt)\nSource: avrdude\nVersion: 1:%s\nChecksums-Sha256:\n %s %s %s\n %s 10 avrdude_%s.debian.tar.xz\nFiles:\n' \
+    "$version" "${3:-$(sha "$tarball")}" "$(size "$tarball")" "${tarball##*/}" "$(printf '0%.0s' {1..64})" \
+    "$version" >"$dsc"
+}
+# index REPO SUITE VERSION [KEY]: the suite's Sources index of the package
+# in the pool, with a Release; signed into InRelease with KEY where given.
+index() {
+  local repo=$1 suite=$2 version=$3 key=${4:-} dists=$1/dists/$2
+  local pool=pool/main/a/avrdude files=() f
+  mkdir -p "$dists/main/source"
+  for f in "avrdude_$version.dsc" "avrdude_${version%-*}.orig.tar.xz"; do files+=("$repo/$pool/$f"); done
+  {
+    printf 'Package: avrdude\nBinary: avrdude\nVersion: 1:%s\nMaintainer: Test <test@example.invalid>\n' "$version"
+    printf 'Architecture: any\nFormat: 3.0 (quilt)\nDirectory: %s\nFiles:\n' "$pool"
+    for f in "${files[@]}"; do printf ' %s %s %s\n' "$(md5 "$f")" "$(size "$f")" "${f##*/}"; done
+    printf 'Checksums-Sha256:\n'
+    for f in "${files[@]}"; do printf ' %s %s %s\n' "$(sha "$f")" "$(size "$f")" "${f##*/}"; done
+    printf ' %s 10 avrdude_%s.debian.tar.xz\n\n' "$(printf '0%.0s' {1..64})" "$version"
+  } >"$dists/main/source/Sources"
+  {
+    printf 'Origin: Brenvale test\nLabel: Brenvale test\nSuite: %s\nCodename: %s\n' "$suite" "$suite"
+    printf 'Date: %s\nArchitectures: source\nComponents: main\nSHA256:\n' "$(date -Ru)"
+    printf ' %s %s main/source/Sources\n' "$(sha "$dists/main/source/Sources")" "$(size "$dists/main/source/Sources")"
+  } >"$dists/Release"
+  [ -z "$key" ] || gpg -q --batch --yes --local-user "$key@example.invalid" --clearsign \
+    -o "$dists/InRelease" "$dists/Release"
+}
 
-# apt-get source: --print-uris gives the index's SHA-256 of the .dsc (the
-# file index-dsc when there is one), --download-only copies the archive in
-# and counts the downloads; the Debian part never arrives.
-cat >"$work/bin/apt-get" <<'STAND_IN'
-#!/usr/bin/env bash
-archive=$(dirname "$0")/../archive
-[ -f "$archive/missing" ] && { echo "E: Unable to find a source package for avrdude"; exit 100; }
-dsc=$(cd "$archive" && ls ./*.dsc) dsc=${dsc#./}
-case " $* " in
-  *" --print-uris "*)
-    index=$archive/$dsc
-    [ -f "$archive/index-dsc" ] && index=$archive/index-dsc
-    echo "'http://archive/$dsc' $dsc 100 SHA256:$(sha256sum "$index" | cut -d' ' -f1)" ;;
-  *" --download-only "*)
-    cp "$archive"/*.dsc "$archive"/*.orig.tar.xz .
-    echo x >>"$archive/downloads"
-    echo "E: Failed to fetch avrdude_8.0+dfsg-2.debian.tar.xz  404  Not Found"
-    exit 100 ;;
-esac
-STAND_IN
-chmod +x "$work/bin/apt-get"
-export PATH="$work/bin:$PATH"
+signed=$work/signed unsigned=$work/unsigned
+source_package "$signed" 8.0+dfsg-2
+index "$signed" "$codename" 8.0+dfsg-2 archive
+source_package "$signed" 99.0-1
+index "$signed" "$codename-backports" 99.0-1 archive
+source_package "$unsigned" 99.0-1
+index "$unsigned" "$codename" 99.0-1
+
+# The system's sources, as apt reads them through APT_CONFIG.
+mkdir -p "$work/etc/parts" "$work/state/lists/partial" "$work/apt-cache"
+cat >"$work/etc/apt.conf" <<CONF
+Dir::Etc::SourceList "$work/etc/sources.list";
+Dir::Etc::SourceParts "$work/etc/parts";
+Dir::State "$work/state";
+Dir::Cache "$work/apt-cache";
+CONF
+export APT_CONFIG=$work/etc/apt.conf
+sources() { printf '%s\n' "$@" >"$work/etc/sources.list"; }
+everything=(
+  "deb [signed-by=$work/archive.gpg] file:$signed $codename main"
+  "deb-src [signed-by=$work/archive.gpg] file:$signed $codename-backports main"
+  "deb-src [trusted=yes] file:$unsigned $codename main"
+)
 
 failures=0
-# expect NAME STATUS TEXT [DOWNLOADS]: runs fetch-source with a fresh or the
-# kept cache; STATUS 0 wants TEXT in its output, else TEXT in its error.
+# expect NAME STATUS TEXT: runs fetch-source with the kept cache; STATUS 0
+# wants TEXT in its output, else TEXT in its error.
 expect() {
-  local name=$1 want=$2 text=$3 downloads=${4:-} out status=0
-  rm -f "$work/archive/downloads"
+  local name=$1 want=$2 text=$3 out status=0
   out=$("$fetch" "$work/cache" 2>&1) || status=$?
-  local got=0
-  [ -f "$work/archive/downloads" ] && got=$(wc -l <"$work/archive/downloads")
-  if [ "$status" -ne "$want" ] || ! grep -qF -- "$text" <<<"$out" ||
-    { [ -n "$downloads" ] && [ "$got" -ne "$downloads" ]; }; then
-    echo "FAIL $name: status $status (want $want), $got downloads${downloads:+ (want $downloads)}: $out"
+  if [ "$status" -ne "$want" ] || ! grep -qF -- "$text" <<<"$out"; then
+    echo "FAIL $name: status $status (want $want): $out"
     failures=$((failures + 1))
   else
     echo "ok   $name"
     sed 's/^/       /' <<<"$out"
   fi
 }
+check() { # NAME COMMAND...: a condition that must hold
+  local name=$1
+  shift
+  if "$@"; then echo "ok   $name"; else echo "FAIL $name" && failures=$((failures + 1)); fi
+}
 
-make_dsc "$(sha "$work/archive/$tarball")"
-expect "fetches the package into an empty cache" 0 "TARBALL=$work/cache/$tarball" 1
-expect "names upstream's version and Debian's" 0 $'VERSION=8.0\nDEBIAN_VERSION=1:8.0+dfsg-2' 0
-printf 'changed\n' >>"$work/cache/$tarball"
-expect "fetches again a cached tarball that was changed" 0 "TARBALL=" 1
-[ "$(sha "$work/cache/$tarball")" = "$(sha "$work/archive/$tarball")" ] ||
-  { echo "FAIL the changed tarball is still in the cache"; failures=$((failures + 1)); }
+sources "${everything[@]}"
+expect "takes the release's own suite, not a higher version elsewhere" 0 \
+  $'VERSION=8.0\nDEBIAN_VERSION=1:8.0+dfsg-2'
+check "its sources list has the one entry" \
+  test "$(cat "$work/cache/apt/sources.list")" = "deb-src [signed-by=$work/archive.gpg] file:$signed/ $codename main"
+tarball=$work/cache/avrdude_8.0+dfsg.orig.tar.xz
+# An index fetched now would be refused: the cache is enough.
+release=$signed/dists/$codename/InRelease
+cp "$release" "$work/InRelease.kept"
+gpg -q --batch --yes --local-user other@example.invalid --clearsign -o "$release" "${release%In*}Release"
+expect "fetches no index while the cache holds what it names" 0 "TARBALL=$tarball"
+mv "$work/InRelease.kept" "$release"
+printf 'changed\n' >>"$tarball"
+expect "fetches again a cached tarball that was changed" 0 "TARBALL=$tarball"
+check "the changed tarball is replaced" \
+  test "$(sha "$tarball")" = "$(sha "$signed/pool/main/a/avrdude/avrdude_8.0+dfsg.orig.tar.xz")"
 
 rm -rf "$work/cache"
-make_dsc "$(printf '1%.0s' {1..64})"
-expect "refuses a tarball that the .dsc does not give" 1 "ma $dsc dice 1111"
-cp "$work/archive/$dsc" "$work/archive/index-dsc"
-make_dsc "$(sha "$work/archive/$tarball")"
-expect "refuses a .dsc that the signed index does not give" 1 "non corrisponde allo SHA-256 dell'indice"
-rm "$work/archive/index-dsc"
-touch "$work/archive/missing"
-expect "says how to enable the sources when apt has none" 1 "scripts/setup package"
+sources "deb-src [trusted=yes] file:$unsigned $codename main"
+cat >"$work/etc/parts/debian.sources" <<SOURCES
+# a paragraph of comments only, which apt does not count
 
+Types: deb
+# the release and its backports
+URIs: file:$signed
+Suites: $codename $codename-backports
+Components: main
+Signed-By: $work/archive.gpg
+SOURCES
+expect "takes the Signed-By of a deb822 entry" 0 "DEBIAN_VERSION=1:8.0+dfsg-2"
+rm -rf "$work/cache" "$work/etc/parts/debian.sources"
+sources "deb [trusted=yes] file:$unsigned $codename main"
+expect "refuses an unsigned repository, even [trusted=yes]" 1 "non è firmato dal portachiavi"
+sources "deb [signed-by=$work/other.gpg] file:$signed $codename main"
+expect "refuses an index that the entry's keyring does not sign" 1 \
+  "non è firmato dal portachiavi $work/other.gpg"
+sources "deb file:$signed $codename main"
+expect "without Signed-By, wants Debian's own keyring" 1 \
+  "non è firmato dal portachiavi /usr/share/keyrings/debian-archive-keyring."
+sources "deb [signed-by=$work/archive.gpg] file:$signed $codename-backports main"
+expect "refuses a system whose sources lack the release" 1 "non hanno una voce deb per $codename"
+check "no .dsc left from a refused index" test -z "$(find "$work/cache" -name '*.dsc')"
+
+sources "${everything[@]}"
+source_package "$signed" 8.0+dfsg-2 "$(printf '1%.0s' {1..64})"
+index "$signed" "$codename" 8.0+dfsg-2 archive
+expect "refuses a tarball that the .dsc does not give" 1 "ma avrdude_8.0+dfsg-2.dsc dice 1111"
+rm -rf "$work/cache"
+source_package "$signed" 8.0+dfsg-2
+printf 'a change\n' >>"$signed/pool/main/a/avrdude/avrdude_8.0+dfsg-2.dsc"
+expect "refuses a .dsc that the signed index does not give" 1 "avrdude_8.0+dfsg-2.dsc"
+rm -rf "$work/cache" "$signed/dists/$codename/main/source" && mkdir -p "$signed/dists/$codename/main/source"
+: >"$signed/dists/$codename/main/source/Sources"
+index_without() { # the suite's index without the package
+  local dists=$signed/dists/$codename
+  printf 'Origin: Brenvale test\nLabel: Brenvale test\nSuite: %s\nCodename: %s\nDate: %s\nArchitectures: source\nComponents: main\nSHA256:\n %s 0 main/source/Sources\n' \
+    "$codename" "$codename" "$(date -Ru)" "$(sha "$dists/main/source/Sources")" >"$dists/Release"
+  gpg -q --batch --yes --local-user archive@example.invalid --clearsign -o "$dists/InRelease" "$dists/Release"
+}
+index_without
+expect "says so when the release's index lacks the package" 1 "non ha il pacchetto sorgente avrdude"
+
+check "fetch-source leaves /etc/apt as it was" test "$(find /etc/apt -printf '%p %s %T@\n' | sort | sha256sum)" = "$etc_before"
+unset APT_CONFIG
+"$setup" package </dev/null >/dev/null
+check "scripts/setup package leaves /etc/apt as it was" \
+  test "$(find /etc/apt -printf '%p %s %T@\n' | sort | sha256sum)" = "$etc_before"
 [ "$failures" -eq 0 ] && echo "fetch-source: all cases as expected" || exit 1

@@ -1,7 +1,9 @@
 #pragma once
 
 // What brenvale-imposta-com4.exe, the elevated helper that makes the board
-// COM4, ends with, for the program that started it.
+// COM4, ends with: the contract between the helper (com4_setup/) and the
+// program's report of a missing COM4 (window/windows/), which starts it.
+// It lives here, beneath both, so that neither reaches into the other.
 namespace brenvale::com4_setup {
 
 inline constexpr wchar_t kHelperExe[] = L"brenvale-imposta-com4.exe";
