@@ -202,14 +202,21 @@ std::filesystem::path WindowsFolder(const std::string& variable, const std::stri
 // that records how it was started stands in for Wine's missing mmc.exe.
 TEST_F(WindowsProgramTest, WithoutCom4TheReportNamesThePortsThereAreAndOpensDeviceManager) {
   StartWithoutCom4(true);  // the board on COM3
-  // Where a 32-bit Wine is installed too, winepath runs as a 32-bit program,
-  // for which system32 is the prefix's syswow64: the 64-bit program's own
-  // system32 is named on this side.
-  const std::filesystem::path console = WindowsFolder("SystemRoot", "") / "system32" / "mmc.exe";
+  // In a 64-bit prefix, System32 is syswow64 for 32-bit programs (Wine's
+  // own tools among them, winepath too): the stand-in goes in both.
+  const std::filesystem::path system = WindowsFolder("SystemRoot", "system32").parent_path();
+  std::vector<std::filesystem::path> consoles;
+  for (const char* folder : {"system32", "syswow64"}) {
+    if (std::filesystem::is_directory(system / folder)) {
+      consoles.push_back(system / folder / "mmc.exe");
+    }
+  }
   const std::filesystem::path recorded =
       std::filesystem::temp_directory_path() / ("brenvale-mmc-" + std::to_string(getpid()));
-  std::filesystem::copy_file(BRENVALE_WINDOWS_RECORDER, console,
-                             std::filesystem::copy_options::overwrite_existing);
+  for (const std::filesystem::path& console : consoles) {
+    std::filesystem::copy_file(BRENVALE_WINDOWS_RECORDER, console,
+                               std::filesystem::copy_options::overwrite_existing);
+  }
   setenv("BRENVALE_RECORDED", recorded.c_str(), 1);
   auto brenvale = Start();
   // The program's only window: on the taskbar and in front, not hidden behind others.
@@ -227,7 +234,9 @@ TEST_F(WindowsProgramTest, WithoutCom4TheReportNamesThePortsThereAreAndOpensDevi
   EXPECT_EQ(box, pressed.output);
   unsetenv("BRENVALE_RECORDED");
   std::filesystem::remove(recorded);
-  std::filesystem::remove(console);
+  for (const std::filesystem::path& console : consoles) {
+    std::filesystem::remove(console);
+  }
   MapPort(3, "");
   // What is wrong, what to do, then the steps behind "Mostra i passaggi per farlo a mano".
   // (Wine's own COM1, on /dev/ttyS0, may be listed beside COM3.)

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app_texts.h"
+#include "com4_helper_path.h"
 #include "com4_setup_status.h"
 #include "newer_windows.h"
 #include "port_listing.h"
@@ -175,7 +176,7 @@ bool ShowPortReport(const PortReport& report, bool missingCom4, HWND owner) {
   const std::vector<SerialPortInfo> ports =
       missingCom4 ? PortsOrNone() : std::vector<SerialPortInfo>();
   const SerialPortInfo* board = FirstBoard(ports);
-  const std::wstring helper = ProgramFolder() + com4_setup::kHelperExe;
+  const std::wstring helper = Com4HelperPath(ProgramFolder());
   const bool canSetCom4 = board != nullptr && !board->device.empty() &&
                           GetFileAttributesW(helper.c_str()) != INVALID_FILE_ATTRIBUTES;
   std::vector<TASKDIALOG_BUTTON> buttons;

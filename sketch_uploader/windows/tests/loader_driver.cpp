@@ -95,7 +95,7 @@ int Press(HWND window, WPARAM key) {
     return 1;
   }
   PostMessageW(focused, WM_KEYDOWN, key, 1);
-  PostMessageW(focused, WM_KEYUP, key, 0xC0000001);
+  PostMessageW(focused, WM_KEYUP, key, static_cast<LPARAM>(0xC0000001u));
   DWORD_PTR result = 0;  // returns once the loader has taken both
   return SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &result) != 0 ? 0 : 1;
 }
@@ -161,7 +161,7 @@ bool Screenshot(HWND window, const char* file) {
   std::ofstream out(file, std::ios::binary);
   out.write(reinterpret_cast<const char*>(&header), sizeof header);
   out.write(reinterpret_cast<const char*>(&info.bmiHeader), sizeof info.bmiHeader);
-  out.write(static_cast<const char*>(pixels), imageBytes);
+  out.write(static_cast<const char*>(pixels), static_cast<std::streamsize>(imageBytes));
   DeleteObject(bitmap);
   DeleteDC(memory);
   ReleaseDC(window, screen);

@@ -57,22 +57,23 @@ HWND WaitFor(Find find, double seconds) {
   return nullptr;
 }
 
+// For EnumWindows: stops at Brenvale's message box, stored through result.
+BOOL CALLBACK StopAtMessageBox(HWND window, LPARAM result) {
+  wchar_t className[16] = {};
+  wchar_t title[64] = {};
+  GetClassNameW(window, className, 16);
+  GetWindowTextW(window, title, 64);
+  if (std::wstring(className) == L"#32770" && std::wstring(title) == L"Brenvale" &&
+      IsWindowVisible(window) && testing::CloseButton(window) != nullptr) {
+    *reinterpret_cast<HWND*>(result) = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
 HWND MessageBoxWindow() {
   HWND found = nullptr;
-  EnumWindows(
-      [](HWND window, LPARAM result) -> BOOL {
-        wchar_t className[16] = {};
-        wchar_t title[64] = {};
-        GetClassNameW(window, className, 16);
-        GetWindowTextW(window, title, 64);
-        if (std::wstring(className) == L"#32770" && std::wstring(title) == L"Brenvale" &&
-            IsWindowVisible(window) && testing::CloseButton(window) != nullptr) {
-          *reinterpret_cast<HWND*>(result) = window;
-          return FALSE;
-        }
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&found));
+  EnumWindows(StopAtMessageBox, reinterpret_cast<LPARAM>(&found));
   return found;
 }
 
@@ -154,7 +155,7 @@ int PressKey(const std::string& name) {
     return 1;
   }
   PostMessageW(focused, WM_KEYDOWN, code, 1);
-  PostMessageW(focused, WM_KEYUP, code, 0xC0000001);
+  PostMessageW(focused, WM_KEYUP, code, static_cast<LPARAM>(0xC0000001u));
   DWORD_PTR result = 0;  // returns once the program has taken both
   return SendMessageTimeoutW(Form1(), WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &result) != 0 ? 0 : 1;
 }

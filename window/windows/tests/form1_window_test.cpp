@@ -317,7 +317,8 @@ TEST_F(Win32Form1Test, FocusStartsOnCommand1AndTabSkipsTheLabels) {
 
 TEST_F(Win32Form1Test, KeysShiftTabEnterSpaceAndEscapeWorkAsInADialog) {
   const auto key = [&](UINT message, WPARAM code) {
-    MSG msg{GetFocus(), message, code, message == WM_KEYUP ? 0xC0000001 : 1, 0, {}};
+    const LPARAM flags = message == WM_KEYUP ? static_cast<LPARAM>(0xC0000001u) : 1;
+    MSG msg{GetFocus(), message, code, flags, 0, {}};
     form1->DispatchOne(msg);
   };
   BYTE keys[256] = {};

@@ -20,29 +20,31 @@ std::wstring TextOf(HWND window) {
   return text;
 }
 
+struct BoxSearch {
+  const std::set<HWND>* answered;
+  HWND found = nullptr;
+};
+
+// For EnumThreadWindows: stops at the first box of the search not answered.
+BOOL CALLBACK StopAtBox(HWND window, LPARAM result) {
+  auto& found = *reinterpret_cast<BoxSearch*>(result);
+  wchar_t className[16] = {};
+  GetClassNameW(window, className, 16);
+  // Ready once it shows and its close button exists.
+  if (std::wstring(className) == L"#32770" && IsWindowVisible(window) &&
+      CloseButton(window) != nullptr && IsWindowVisible(CloseButton(window)) &&
+      found.answered->count(window) == 0) {
+    found.found = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
 // The newest of the thread's message boxes that is not answered yet: the
 // one on top.
 HWND FindBox(DWORD thread, const std::set<HWND>& answered) {
-  struct Search {
-    const std::set<HWND>* answered;
-    HWND found = nullptr;
-  } search{&answered};
-  EnumThreadWindows(
-      thread,
-      [](HWND window, LPARAM result) -> BOOL {
-        auto& found = *reinterpret_cast<Search*>(result);
-        wchar_t className[16] = {};
-        GetClassNameW(window, className, 16);
-        // Ready once it shows and its close button exists.
-        if (std::wstring(className) == L"#32770" && IsWindowVisible(window) &&
-            CloseButton(window) != nullptr && IsWindowVisible(CloseButton(window)) &&
-            found.answered->count(window) == 0) {
-          found.found = window;
-          return FALSE;
-        }
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&search));
+  BoxSearch search{&answered};
+  EnumThreadWindows(thread, StopAtBox, reinterpret_cast<LPARAM>(&search));
   return search.found;
 }
 
@@ -164,7 +166,7 @@ std::vector<ShownBox> AnswerMessageBoxes(HWND owner, const std::function<void()>
             PostMessageW(box, WM_COMMAND, static_cast<WPARAM>(GetDlgCtrlID(CloseButton(box))), 0);
           } else {  // to its close button, which has the focus
             PostMessageW(CloseButton(box), WM_KEYDOWN, key, 0);
-            PostMessageW(CloseButton(box), WM_KEYUP, key, 0xC0000001);
+            PostMessageW(CloseButton(box), WM_KEYUP, key, static_cast<LPARAM>(0xC0000001u));
           }
         }
       }
