@@ -3,7 +3,6 @@
 #include <commctrl.h>
 
 #include <algorithm>
-#include <stdexcept>
 #include <vector>
 
 #include "newer_windows.h"
@@ -19,11 +18,6 @@ constexpr DWORD kFrameStyle =
 constexpr UINT kTasksPosted = WM_APP + 1;
 
 int Scale(int pixels, UINT dpi) { return MulDiv(pixels, static_cast<int>(dpi), 96); }
-
-[[noreturn]] void Refused(const char* what) {
-  throw std::runtime_error(std::string(what) +
-                           "\nMotivo indicato dal sistema: " + SystemMessage(GetLastError()));
-}
 
 const wchar_t* ClassOf(LoaderControlKind kind) {
   switch (kind) {
@@ -72,24 +66,10 @@ LoaderWindow::LoaderWindow(HINSTANCE instance, const LoaderOptions& options)
     : panel_(*this, options) {
   INITCOMMONCONTROLSEX common{sizeof common, ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES};
   InitCommonControlsEx(&common);
-  WNDCLASSEXW windowClass{};
-  windowClass.cbSize = sizeof windowClass;
-  windowClass.lpfnWndProc = WindowProc;
-  windowClass.hInstance = instance;
-  windowClass.hIcon = LoadIconW(instance, L"BRENVALE");
-  windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  windowClass.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
-  windowClass.lpszClassName = kLoaderWindowClass;
-  if (RegisterClassExW(&windowClass) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
-    Refused("Impossibile registrare la classe della finestra.");
-  }
-  const std::wstring caption = WideFromUtf8(LoaderWindowLayout().caption);
-  hwnd_ = CreateWindowExW(0, kLoaderWindowClass, caption.c_str(), kFrameStyle, CW_USEDEFAULT,
-                          CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance,
-                          this);
-  if (hwnd_ == nullptr) {
-    Refused("Impossibile creare la finestra.");
-  }
+  hwnd_ = CreateTopWindow({.instance = instance,
+                           .name = kLoaderWindowClass,
+                           .background = GetSysColorBrush(COLOR_BTNFACE)},
+                          WideFromUtf8(LoaderWindowLayout().caption), kFrameStyle, *this);
   dpi_ = DpiOfWindow(hwnd_);
   CreateControls();
   LayOut(dpi_);
@@ -136,7 +116,7 @@ void LoaderWindow::CreateControls() {
         reinterpret_cast<HMENU>(static_cast<INT_PTR>(LoaderControlId(layout->name))), instance,
         nullptr);
     if (control == nullptr) {
-      Refused("Impossibile creare i controlli della finestra.");
+      RefusedBySystem("Impossibile creare i controlli della finestra.");
     }
     controls_[layout->name] = control;
   }
@@ -175,19 +155,6 @@ void LoaderWindow::Show(int showCommand) {
   ShowWindow(hwnd_, showCommand);
   UpdateWindow(hwnd_);
   SetFocus(Control("Upload"));
-}
-
-LRESULT CALLBACK LoaderWindow::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_NCCREATE) {
-    const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
-    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-    ScaleFrameWithDpi(hwnd);
-  }
-  auto* self = reinterpret_cast<LoaderWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-  if (self == nullptr || self->hwnd_ == nullptr) {
-    return DefWindowProcW(hwnd, message, wParam, lParam);
-  }
-  return self->HandleMessage(message, wParam, lParam);
 }
 
 LRESULT LoaderWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {

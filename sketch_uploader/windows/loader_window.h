@@ -8,7 +8,7 @@
 
 #include "loader_panel.h"
 #include "loader_window_layout.h"
-#include "windows_api.h"
+#include "top_window.h"
 
 namespace brenvale::upload {
 
@@ -30,7 +30,7 @@ inline int LoaderControlId(std::string_view name) {
 // "Carica lo sketch su Arduino" realised with standard Win32 controls from
 // its description, laid out at the window's DPI; the panel decides what its
 // buttons do.
-class LoaderWindow : private LoaderView {
+class LoaderWindow : private LoaderView, private WindowMessages {
  public:
   // Throws std::runtime_error when the system will not make the window.
   explicit LoaderWindow(HINSTANCE instance, const LoaderOptions& options = {});
@@ -43,8 +43,7 @@ class LoaderWindow : private LoaderView {
   int RunMessageLoop();
 
  private:
-  static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-  LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+  LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
   void CreateControls();
   void LayOut(UINT dpi);
   void FitWindow(UINT dpi);
