@@ -27,4 +27,8 @@ LoaderFiles FindLoaderFiles();
 // For avrdude that did not start because it is not there.
 std::string AvrdudeMissingReport();
 
+// Starts Brenvale, installed beside the loader (on Linux, else on PATH), on
+// its own: it goes on when the loader ends. Throws UploadFailure.
+void StartBrenvale();
+
 }  // namespace brenvale::upload

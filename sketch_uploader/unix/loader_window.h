@@ -7,11 +7,13 @@
 #include "loader_panel.h"
 #include "loader_window_layout.h"
 
+class QFileSystemWatcher;
+
 namespace brenvale::upload {
 
 // "Carica lo sketch su Arduino" realised with Qt widgets from its
-// description. A dialog, so that Enter presses the focused button and Esc
-// closes it; the panel decides what its buttons do.
+// description. A dialog, so that Enter presses "Carica" and Esc closes it;
+// the panel decides what its controls do, and whether it may close.
 class LoaderWindow : public QDialog, private LoaderView {
  public:
   explicit LoaderWindow(const LoaderOptions& options = {});
@@ -23,19 +25,28 @@ class LoaderWindow : public QDialog, private LoaderView {
   LoaderPanel& Panel() { return panel_; }
 
  protected:
+  // The first show looks for the board, once the window is on the screen.
+  void showEvent(QShowEvent* event) override;
   void changeEvent(QEvent* event) override;
-  // Esc: nothing while avrdude writes; closing the window stops it.
+  // Esc, "Chiudi" and the title bar's button all come here.
   void reject() override;
 
  private:
   QWidget* MakeControl(const LoaderControl& layout);
+  void Connect();
   void SetText(std::string_view control, const std::string& text) override;
   void SetProgress(int percent) override;
   void SetEnabled(std::string_view control, bool enabled) override;
+  void SetShown(std::string_view control, bool shown) override;
+  void SetChoices(std::string_view control, const std::vector<std::string>& entries,
+                  std::size_t chosen) override;
+  bool Ask(const std::string& question) override;
+  void Close() override;
   void Post(std::function<void()> task) override;
 
   std::map<std::string_view, QWidget*> controls_;
-  LoaderPanel panel_;  // last, so that it goes first: its thread stops before the controls go
+  QFileSystemWatcher* devices_ = nullptr;  // /dev, where boards come and go
+  LoaderPanel panel_;  // last, so that it goes first: its threads stop before the controls go
 };
 
 }  // namespace brenvale::upload

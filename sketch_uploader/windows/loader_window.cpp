@@ -27,6 +27,8 @@ const wchar_t* ClassOf(LoaderControlKind kind) {
       return L"EDIT";
     case LoaderControlKind::kProgressBar:
       return PROGRESS_CLASSW;
+    case LoaderControlKind::kChoice:
+      return WC_COMBOBOXW;
     case LoaderControlKind::kButton:
       break;
   }
@@ -34,7 +36,9 @@ const wchar_t* ClassOf(LoaderControlKind kind) {
 }
 
 DWORD StyleOf(const LoaderControl& layout) {
-  const DWORD style = WS_CHILD | WS_VISIBLE | (layout.tabIndex >= 0 ? WS_TABSTOP : 0);
+  const DWORD style = WS_CHILD | (layout.hidden ? 0 : WS_VISIBLE) |
+                      (layout.disabled ? WS_DISABLED : 0) |
+                      (layout.tabIndex >= 0 ? WS_TABSTOP : 0);
   switch (layout.kind) {
     case LoaderControlKind::kLabel:
       return style | SS_LEFT | SS_NOPREFIX;
@@ -42,6 +46,8 @@ DWORD StyleOf(const LoaderControl& layout) {
       return style | WS_BORDER | WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL;
     case LoaderControlKind::kProgressBar:
       return style | PBS_SMOOTH;
+    case LoaderControlKind::kChoice:
+      return style | WS_VSCROLL | CBS_DROPDOWNLIST;
     case LoaderControlKind::kButton:
       break;
   }
@@ -74,7 +80,6 @@ LoaderWindow::LoaderWindow(HINSTANCE instance, const LoaderOptions& options)
   CreateControls();
   LayOut(dpi_);
   FitWindow(dpi_);
-  panel_.Look();
 }
 
 LoaderWindow::~LoaderWindow() {
@@ -133,8 +138,10 @@ void LoaderWindow::LayOut(UINT dpi) {
   for (const LoaderControl& layout : LoaderWindowLayout().controls) {
     HWND control = Control(layout.name);
     SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    // A drop-down list's height is that of its field with the list open.
+    const int height = layout.kind == LoaderControlKind::kChoice ? layout.height * 8 : layout.height;
     MoveWindow(control, Scale(layout.left, dpi), Scale(layout.top, dpi), Scale(layout.width, dpi),
-               Scale(layout.height, dpi), TRUE);
+               Scale(height, dpi), TRUE);
   }
   if (font_ != nullptr) {
     DeleteObject(font_);
@@ -154,16 +161,21 @@ void LoaderWindow::FitWindow(UINT dpi) {
 void LoaderWindow::Show(int showCommand) {
   ShowWindow(hwnd_, showCommand);
   UpdateWindow(hwnd_);
-  SetFocus(Control("Upload"));
+  SetFocus(Control("Port"));
+  panel_.Look();
 }
 
 LRESULT LoaderWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_COMMAND:
-      if (HIWORD(wParam) == BN_CLICKED) {
-        OnCommand(LOWORD(wParam));
-      }
+      OnCommand(LOWORD(wParam), HIWORD(wParam));
       return 0;
+    case WM_CLOSE:  // the title bar's button, and Alt+F4
+      MayClose();
+      return 0;
+    case WM_DEVICECHANGE:  // a board plugged in, or out
+      panel_.LookAgain();
+      return TRUE;
     case WM_CTLCOLORSTATIC: {
       // The labels and the read-only box on the window's own face.
       auto* dc = reinterpret_cast<HDC>(wParam);
@@ -196,25 +208,47 @@ LRESULT LoaderWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) 
   }
 }
 
-void LoaderWindow::OnCommand(int id) {
-  if (id == LoaderControlId("Upload")) {
+void LoaderWindow::OnCommand(int id, int code) {
+  if (id == LoaderControlId("Port") && code == CBN_SELCHANGE) {
+    const LRESULT chosen = SendMessageW(Control("Port"), CB_GETCURSEL, 0, 0);
+    if (chosen != CB_ERR) {
+      panel_.Choose(static_cast<std::size_t>(chosen));
+    }
+  } else if (code != BN_CLICKED) {
+    return;
+  } else if (id == LoaderControlId("Upload")) {
     panel_.Upload();
-  } else if (id == LoaderControlId("Close") || (id == IDCANCEL && !panel_.Uploading())) {
+  } else if (id == LoaderControlId("Refresh")) {
+    panel_.Look();
+  } else if (id == LoaderControlId("Start")) {
+    panel_.StartBrenvale();
+  } else if (id == LoaderControlId("Close") || id == IDCANCEL) {
+    MayClose();
+  }
+}
+
+void LoaderWindow::MayClose() {
+  if (panel_.MayClose()) {
     DestroyWindow(hwnd_);
   }
 }
 
 // Tab and the other dialog keys move the focus between the controls; Esc
-// closes the window (IDCANCEL). Enter presses the focused button.
+// closes the window (IDCANCEL). Enter presses the focused button, and
+// elsewhere "Carica", as a dialog's default button.
 int LoaderWindow::RunMessageLoop() {
   MSG message{};
   while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-    if (message.message == WM_KEYDOWN && message.wParam == VK_RETURN) {
+    if (message.message == WM_KEYDOWN && message.wParam == VK_RETURN && IsWindow(hwnd_) != 0 &&
+        IsChild(hwnd_, message.hwnd) != 0) {
       HWND focused = GetFocus();
-      if (focused == Control("Upload") || focused == Control("Close")) {
-        SendMessageW(focused, BM_CLICK, 0, 0);
-        continue;
+      wchar_t kind[16] = {};
+      GetClassNameW(focused, kind, 16);
+      HWND pressed = lstrcmpiW(kind, L"Button") == 0 ? focused : Control("Upload");
+      if (IsWindowEnabled(pressed) != 0) {
+        SendMessageW(pressed, BM_CLICK, 0, 0);
       }
+      continue;
     }
     if (IsWindow(hwnd_) != 0 && IsDialogMessageW(hwnd_, &message) != 0) {
       continue;
@@ -256,6 +290,28 @@ void LoaderWindow::SetEnabled(std::string_view control, bool enabled) {
   }
   EnableWindow(window, enabled ? TRUE : FALSE);
 }
+
+void LoaderWindow::SetShown(std::string_view control, bool shown) {
+  ShowWindow(Control(control), shown ? SW_SHOW : SW_HIDE);
+}
+
+void LoaderWindow::SetChoices(std::string_view control, const std::vector<std::string>& entries,
+                              std::size_t chosen) {
+  HWND choice = Control(control);
+  SendMessageW(choice, CB_RESETCONTENT, 0, 0);
+  for (const std::string& entry : entries) {
+    SendMessageW(choice, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(WideFromUtf8(entry).c_str()));
+  }
+  SendMessageW(choice, CB_SETCURSEL, entries.empty() ? static_cast<WPARAM>(-1) : chosen, 0);
+}
+
+bool LoaderWindow::Ask(const std::string& question) {
+  return MessageBoxW(hwnd_, WideFromUtf8(question).c_str(),
+                     WideFromUtf8(LoaderWindowLayout().caption).c_str(),
+                     MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES;
+}
+
+void LoaderWindow::Close() { PostMessageW(hwnd_, WM_CLOSE, 0, 0); }
 
 void LoaderWindow::Post(std::function<void()> task) {
   {
