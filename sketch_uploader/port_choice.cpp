@@ -1,5 +1,6 @@
 #include "port_choice.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "system_ports.h"
@@ -12,42 +13,37 @@ void Offer(PortChoice& choice, BoardPort port) {
   choice.ports.push_back(std::move(port));
 }
 
-// COM4, where Brenvale looks, when it exists and is offered first; else the
-// first listed port that looks like an Arduino; else the first.
-std::size_t DefaultChoice(const std::vector<SerialPortInfo>& listed, bool com4) {
-  if (com4) {
-    return 0;
-  }
-  for (std::size_t i = 0; i < listed.size(); ++i) {
-    if (LooksLikeArduino(listed[i])) {
+std::size_t IndexOf(const PortChoice& choice, const std::string& path) {
+  for (std::size_t i = 0; i < choice.ports.size(); ++i) {
+    if (choice.ports[i].path == path) {
       return i;
     }
   }
-  return 0;
+  return choice.ports.size();
 }
 
 }  // namespace
 
 PortChoice ListPortChoice(const std::string& preferred) {
   PortChoice choice;
-  const bool com4 = Com4Exists();
-  if (com4) {
-    Offer(choice, {kCom4, "COM4", std::nullopt});
+  const std::vector<SerialPortInfo> listed = SystemPorts();
+  const bool listsCom4 = std::any_of(listed.begin(), listed.end(),
+                                     [](const SerialPortInfo& port) { return port.name == kCom4; });
+  if (!listsCom4 && Com4Exists()) {
+    Offer(choice, {kCom4, "COM4", std::nullopt});  // a name that the listing does not give
   }
-  std::vector<SerialPortInfo> listed;
-  for (SerialPortInfo& port : SystemPorts()) {
-    if (port.name != kCom4) {
-      listed.push_back(std::move(port));
-    }
-  }
+  std::size_t arduino = listed.size() + 1;  // the first port that looks like one
   for (const SerialPortInfo& port : listed) {
+    if (arduino > listed.size() && LooksLikeArduino(port)) {
+      arduino = choice.ports.size();
+    }
     const std::string kind = port.usb ? ArduinoKind(*port.usb) : std::string();
-    Offer(choice, {port.name, kind, port.usb});
+    Offer(choice, {port.name, port.name == kCom4 ? "COM4" : kind, port.usb});
   }
-  choice.chosen = DefaultChoice(listed, com4);
-  for (std::size_t i = 0; i < choice.ports.size(); ++i) {
-    if (choice.ports[i].path == preferred) {
-      choice.chosen = i;
+  for (const std::size_t index : {IndexOf(choice, preferred), IndexOf(choice, kCom4), arduino}) {
+    if (index < choice.ports.size()) {
+      choice.chosen = index;
+      break;
     }
   }
   return choice;

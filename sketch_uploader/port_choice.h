@@ -15,10 +15,10 @@ struct PortChoice {
   std::size_t chosen = 0;          // meaningless when there are no ports
 };
 
-// COM4 first when it exists, then the serial ports that the system lists.
-// The port named `preferred` is chosen when it is still there; else COM4,
-// where Brenvale looks; else the first that looks like an Arduino; else
-// the first.
+// The serial ports that the system lists, and COM4 first where it exists
+// and the listing does not give it by that name (/dev/COM4). The port named
+// `preferred` is chosen when it is still there; else COM4, where Brenvale
+// looks; else the first that looks like an Arduino; else the first.
 PortChoice ListPortChoice(const std::string& preferred);
 
 }  // namespace brenvale::upload

@@ -233,9 +233,10 @@ void LoaderWindow::MayClose() {
   }
 }
 
-// Tab and the other dialog keys move the focus between the controls; Esc
-// closes the window (IDCANCEL). Enter presses the focused button, and
-// elsewhere "Carica", as a dialog's default button.
+// Tab and the other dialog keys move the focus between the controls. Esc
+// closes the window, wherever the focus is (the report box would keep it).
+// Enter presses the focused button, and elsewhere "Carica", as a dialog's
+// default button.
 int LoaderWindow::RunMessageLoop() {
   MSG message{};
   while (GetMessageW(&message, nullptr, 0, 0) > 0) {
@@ -248,6 +249,11 @@ int LoaderWindow::RunMessageLoop() {
       if (IsWindowEnabled(pressed) != 0) {
         SendMessageW(pressed, BM_CLICK, 0, 0);
       }
+      continue;
+    }
+    if (message.message == WM_KEYDOWN && message.wParam == VK_ESCAPE && IsWindow(hwnd_) != 0 &&
+        IsChild(hwnd_, message.hwnd) != 0) {
+      MayClose();
       continue;
     }
     if (IsWindow(hwnd_) != 0 && IsDialogMessageW(hwnd_, &message) != 0) {

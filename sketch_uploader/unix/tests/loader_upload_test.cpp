@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -65,6 +66,18 @@ int AvrdudesLeft() {
   return left;
 }
 
+// The pages that the bootloader says it wrote, from the board's line
+// `from` on to the start of the sketch that follows: 0 where it says none.
+unsigned PagesWritten(EmulatorProcess& board, std::size_t from) {
+  board.WaitFor("Sketch avviato", 5s);
+  for (std::size_t i = from; i < board.seen.size(); ++i) {
+    if (board.seen[i].starts_with("Sketch caricato dal bootloader: ")) {
+      return static_cast<unsigned>(std::atoi(board.seen[i].c_str() + 32));
+    }
+  }
+  return 0;
+}
+
 const QString kQuestion =
     "Il caricamento è in corso. Vuoi interromperlo? La scheda resterà senza sketch finché non lo "
     "carichi di nuovo.";
@@ -88,11 +101,13 @@ TEST(QtLoaderUploadTest, ClosingDuringAnUploadAsksAndDoesWhatTheAnswerSays) {
   EXPECT_TRUE(window->isVisible());
   EXPECT_TRUE(QTest::qWaitFor([&] { return testing::Label(*window, "Step") == "Fatto"; }, 20000))
       << testing::Report(*window).toStdString();
-  EXPECT_NE(board.WaitFor("Sketch caricato dal bootloader: ", 5s), "");
+  const unsigned whole = PagesWritten(board, 0);
+  EXPECT_GT(whole, 0U);
   EXPECT_TRUE(window->Control("Start")->isVisible());
 
   // "Chiudi", answered "Sì": the window goes, and avrdude with it, before
   // the sketch is whole on the board.
+  const std::size_t before = board.seen.size();
   QTest::mouseClick(window->Control("Upload"), Qt::LeftButton);
   ASSERT_TRUE(Writing(*window));
   asked = AnswerTheQuestion(true);
@@ -101,7 +116,7 @@ TEST(QtLoaderUploadTest, ClosingDuringAnUploadAsksAndDoesWhatTheAnswerSays) {
   EXPECT_FALSE(window->isVisible());
   window.reset();
   EXPECT_EQ(AvrdudesLeft(), 0);
-  EXPECT_EQ(board.WaitFor("Sketch caricato dal bootloader: ", 1s), "");
+  EXPECT_LT(PagesWritten(board, before), whole);
 }
 
 }  // namespace
