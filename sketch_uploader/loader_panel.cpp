@@ -1,8 +1,7 @@
 #include "loader_panel.h"
 
+#include <algorithm>
 #include <exception>
-#include <regex>
-#include <sstream>
 #include <utility>
 
 #include "board_search.h"
@@ -64,13 +63,27 @@ int OverallPercent(const UploadProgress& progress) {
   return 0;
 }
 
+// Whether the line names an option of the command: " --porta", "--baud".
+bool NamesAnOption(std::string_view line) {
+  for (std::size_t at = line.find("--"); at != std::string_view::npos;
+       at = line.find("--", at + 2)) {
+    const bool starts = at == 0 || line[at - 1] == ' ';
+    if (starts && at + 2 < line.size() && line[at + 2] >= 'a' && line[at + 2] <= 'z') {
+      return true;
+    }
+  }
+  return false;
+}
+
 std::string ForTheWindow(const std::string& report) {
-  static const std::regex kOption(R"((^|\s)--[a-z])");
-  std::vector<std::string> kept;
+  std::vector<std::string_view> kept;
   bool dropped = false;
-  std::istringstream lines(report);
-  for (std::string line; std::getline(lines, line);) {
-    if (!std::regex_search(line, kOption)) {
+  const std::string_view text = report;
+  for (std::size_t start = 0; start <= text.size();) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    const std::string_view line = text.substr(start, end - start);
+    start = end + 1;
+    if (!NamesAnOption(line)) {
       kept.push_back(line);
       continue;
     }
@@ -83,11 +96,12 @@ std::string ForTheWindow(const std::string& report) {
   if (dropped) {
     kept.emplace_back(kChooseAnother);
   }
-  std::string text;
-  for (const std::string& line : kept) {
-    text += (text.empty() ? "" : "\n") + line;
+  std::string shown;
+  for (const std::string_view line : kept) {
+    shown += (shown.empty() ? "" : "\n");
+    shown += line;
   }
-  return text;
+  return shown;
 }
 
 LoaderPanel::LoaderPanel(LoaderView& view, LoaderOptions options)
@@ -132,6 +146,7 @@ void LoaderPanel::Look() {
 void LoaderPanel::Show(const PortLook& look) {
   looker_.join();
   looking_ = false;
+  looked_ = true;
   if (uploading_ || showingResult_) {
     return;  // what "Carica" says stays
   }

@@ -67,6 +67,8 @@ class LoaderPanel {
   bool MayClose();
   bool Uploading() const { return uploading_; }
   bool Looking() const { return looking_; }
+  // Whether a look has been shown since the window was made.
+  bool Looked() const { return looked_; }
 
  private:
   struct PortLook;
@@ -80,6 +82,7 @@ class LoaderPanel {
   std::string preferred_;  // the port the user chose last
   bool uploading_ = false;
   bool looking_ = false;
+  bool looked_ = false;
   bool lookAgain_ = false;  // asked for while a look was under way
   bool showingResult_ = false;
   std::atomic<bool> stop_{false};

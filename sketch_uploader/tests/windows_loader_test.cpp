@@ -189,7 +189,8 @@ int AvrdudesLeft() {
   for (const char c : kBuild.string()) {
     pattern += c == '/' ? '.' : c;
   }
-  return std::atoi(Shell("pgrep -c -f '" + pattern + ".[a]vrdude.exe'").output.c_str());
+  return static_cast<int>(
+      std::strtol(Shell("pgrep -c -f '" + pattern + ".[a]vrdude.exe'").output.c_str(), nullptr, 10));
 }
 
 // The entries of the window's list of ports, the chosen one as "* COM4".
@@ -213,7 +214,7 @@ unsigned PagesWritten(EmulatorProcess& board, std::size_t from) {
   board.WaitFor("Sketch avviato", 5s);
   for (std::size_t i = from; i < board.seen.size(); ++i) {
     if (board.seen[i].starts_with("Sketch caricato dal bootloader: ")) {
-      return static_cast<unsigned>(std::atoi(board.seen[i].c_str() + 32));
+      return static_cast<unsigned>(std::strtoul(board.seen[i].c_str() + 32, nullptr, 10));
     }
   }
   return 0;

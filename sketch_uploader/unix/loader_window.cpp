@@ -8,6 +8,8 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
+#include <QWindow>
 #include <algorithm>
 #include <vector>
 
@@ -110,10 +112,28 @@ QWidget* LoaderWindow::MakeControl(const LoaderControl& layout) {
 
 void LoaderWindow::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  if (devices_ == nullptr) {
-    devices_ = new QFileSystemWatcher({QStringLiteral("/dev")}, this);
-    connect(devices_, &QFileSystemWatcher::directoryChanged, this, [this] { panel_.LookAgain(); });
-    panel_.Look();
+  if (!watchingExposure_ && windowHandle() != nullptr) {
+    watchingExposure_ = true;
+    windowHandle()->installEventFilter(this);
+  }
+}
+
+bool LoaderWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (!onScreen_ && watched == windowHandle() && event->type() == QEvent::Expose &&
+      windowHandle()->isExposed()) {
+    onScreen_ = true;
+    // After the expose has been handled: the window painted.
+    QTimer::singleShot(0, this, &LoaderWindow::OnScreen);
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+void LoaderWindow::OnScreen() {
+  devices_ = new QFileSystemWatcher({QStringLiteral("/dev")}, this);
+  connect(devices_, &QFileSystemWatcher::directoryChanged, this, [this] { panel_.LookAgain(); });
+  panel_.Look();
+  if (whenOnScreen_) {
+    whenOnScreen_();
   }
 }
 

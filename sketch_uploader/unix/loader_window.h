@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <functional>
 #include <map>
 #include <string_view>
 
@@ -23,10 +24,14 @@ class LoaderWindow : public QDialog, private LoaderView {
 
   QWidget* Control(std::string_view name) const { return controls_.at(name); }
   LoaderPanel& Panel() { return panel_; }
+  // What to do once the window is first on the screen, after the look for
+  // the board has started: what would only slow its first show.
+  void WhenOnScreen(std::function<void()> task) { whenOnScreen_ = std::move(task); }
 
  protected:
-  // The first show looks for the board, once the window is on the screen.
+  // The window looks for the board once it is first on the screen (exposed).
   void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void changeEvent(QEvent* event) override;
   // Esc, "Chiudi" and the title bar's button all come here.
   void reject() override;
@@ -34,6 +39,7 @@ class LoaderWindow : public QDialog, private LoaderView {
  private:
   QWidget* MakeControl(const LoaderControl& layout);
   void Connect();
+  void OnScreen();
   void SetText(std::string_view control, const std::string& text) override;
   void SetProgress(int percent) override;
   void SetEnabled(std::string_view control, bool enabled) override;
@@ -45,6 +51,9 @@ class LoaderWindow : public QDialog, private LoaderView {
   void Post(std::function<void()> task) override;
 
   std::map<std::string_view, QWidget*> controls_;
+  bool watchingExposure_ = false;
+  bool onScreen_ = false;
+  std::function<void()> whenOnScreen_;
   QFileSystemWatcher* devices_ = nullptr;  // /dev, where boards come and go
   LoaderPanel panel_;  // last, so that it goes first: its threads stop before the controls go
 };

@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <tuple>
 #include <vector>
 
 #include "newer_windows.h"
@@ -74,7 +75,8 @@ LoaderWindow::LoaderWindow(HINSTANCE instance, const LoaderOptions& options)
   InitCommonControlsEx(&common);
   hwnd_ = CreateTopWindow({.instance = instance,
                            .name = kLoaderWindowClass,
-                           .background = GetSysColorBrush(COLOR_BTNFACE)},
+                           .background = GetSysColorBrush(COLOR_BTNFACE),
+                           .icon = nullptr},
                           WideFromUtf8(LoaderWindowLayout().caption), kFrameStyle, *this);
   dpi_ = DpiOfWindow(hwnd_);
   CreateControls();
@@ -162,7 +164,20 @@ void LoaderWindow::Show(int showCommand) {
   ShowWindow(hwnd_, showCommand);
   UpdateWindow(hwnd_);
   SetFocus(Control("Port"));
+  Post([this] { SetIcons(); });
   panel_.Look();
+}
+
+// Once the window shows: under Wine the icon, made into the window's X
+// property of every size, would cost the first show a tenth of its time.
+void LoaderWindow::SetIcons() {
+  const auto instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(hwnd_, GWLP_HINSTANCE));
+  for (const auto& [which, width, height] :
+       {std::tuple{ICON_BIG, SM_CXICON, SM_CYICON}, std::tuple{ICON_SMALL, SM_CXSMICON, SM_CYSMICON}}) {
+    HANDLE icon = LoadImageW(instance, L"BRENVALE", IMAGE_ICON, GetSystemMetrics(width),
+                             GetSystemMetrics(height), LR_SHARED);
+    SendMessageW(hwnd_, WM_SETICON, static_cast<WPARAM>(which), reinterpret_cast<LPARAM>(icon));
+  }
 }
 
 LRESULT LoaderWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {

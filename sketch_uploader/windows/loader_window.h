@@ -51,6 +51,7 @@ class LoaderWindow : private LoaderView, private WindowMessages {
   void OnCommand(int id, int code);
   void MayClose();
   void RunPosted();
+  void SetIcons();
   HWND Control(std::string_view name) const { return controls_.at(name); }
 
   void SetText(std::string_view control, const std::string& text) override;

@@ -20,8 +20,9 @@ Form1Window::Form1Window(HINSTANCE instance, std::unique_ptr<SerialBackend> seri
       handlers_(*this, mscomm1_, messages_, [this] { DestroyWindow(hwnd_); }) {
   const FormDescription& form = Form1Description();
   formBrush_ = CreateSolidBrush(ToColorRef(form.background));
-  hwnd_ = CreateTopWindow({.instance = instance, .name = kForm1WindowClass, .background = nullptr},
-                          Wide(form.caption), kFrameStyle, *this);
+  hwnd_ = CreateTopWindow(
+      {.instance = instance, .name = kForm1WindowClass, .background = nullptr, .icon = L"BRENVALE"},
+      Wide(form.caption), kFrameStyle, *this);
   dpi_ = DpiOfWindow(hwnd_);
   CreateControls();
   MakeFonts(dpi_);

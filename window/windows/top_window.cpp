@@ -32,7 +32,8 @@ HWND CreateTopWindow(const TopWindowClass& windowClass, const std::wstring& capt
   registered.cbSize = sizeof registered;
   registered.lpfnWndProc = WindowProc;
   registered.hInstance = windowClass.instance;
-  registered.hIcon = LoadIconW(windowClass.instance, L"BRENVALE");
+  registered.hIcon =
+      windowClass.icon != nullptr ? LoadIconW(windowClass.instance, windowClass.icon) : nullptr;
   registered.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   registered.hbrBackground = windowClass.background;
   registered.lpszClassName = windowClass.name;

@@ -23,10 +23,10 @@ struct TopWindowClass {
   HINSTANCE instance;
   const wchar_t* name;  // by which tools find the window
   HBRUSH background;    // nullptr: the window erases its own background
+  const wchar_t* icon;  // the program's icon resource; nullptr: the window sets its own later
 };
 
-// Registers the class once, with the program's icon, and makes a window of
-// it, scaled with its DPI from WM_NCCREATE on. Throws std::runtime_error,
+// Registers the class once and makes a window of it, scaled with its DPI from WM_NCCREATE on. Throws std::runtime_error,
 // with the system's reason, when the system will not.
 HWND CreateTopWindow(const TopWindowClass& windowClass, const std::wstring& caption, DWORD style,
                      WindowMessages& messages);

@@ -72,7 +72,7 @@ unsigned PagesWritten(EmulatorProcess& board, std::size_t from) {
   board.WaitFor("Sketch avviato", 5s);
   for (std::size_t i = from; i < board.seen.size(); ++i) {
     if (board.seen[i].starts_with("Sketch caricato dal bootloader: ")) {
-      return static_cast<unsigned>(std::atoi(board.seen[i].c_str() + 32));
+      return static_cast<unsigned>(std::strtoul(board.seen[i].c_str() + 32, nullptr, 10));
     }
   }
   return 0;

@@ -11,9 +11,10 @@
 // What the tests of the loader's Qt window read of it, and wait for.
 namespace brenvale::upload::testing {
 
-// The panel has shown what its look at the ports found.
+// The panel has shown what its last look at the ports found.
 inline bool LookDone(LoaderWindow& window) {
-  return QTest::qWaitFor([&] { return !window.Panel().Looking(); }, 5000);
+  return QTest::qWaitFor([&] { return window.Panel().Looked() && !window.Panel().Looking(); },
+                         5000);
 }
 
 inline QString Label(const LoaderWindow& window, std::string_view name) {

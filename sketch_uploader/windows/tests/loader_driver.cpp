@@ -300,7 +300,7 @@ int Run(const std::vector<std::string>& args) {
     return 0;
   }
   if (verb == "choose" && args.size() == 2) {
-    return Choose(window, std::atoi(args[1].c_str()));
+    return Choose(window, static_cast<int>(std::strtol(args[1].c_str(), nullptr, 10)));
   }
   if (verb == "answer" && args.size() == 3) {
     return Answer(window, args[1] == "yes", Seconds(args[2]));
