@@ -17,6 +17,7 @@
 #include "captured_run.h"
 #include "child_process.h"
 #include "emulator_process.h"
+#include "pages_written.h"
 #include "pseudo_terminal.h"
 #include "wine_ports.h"
 
@@ -208,36 +209,8 @@ std::size_t Place(const std::vector<std::string>& entries, const std::string& en
                                   entries.begin());
 }
 
-// The pages that the bootloader says it wrote, from the board's line
-// `from` on to the start of the sketch that follows: 0 where it says none.
-unsigned PagesWritten(EmulatorProcess& board, std::size_t from) {
-  board.WaitFor("Sketch avviato", 5s);
-  for (std::size_t i = from; i < board.seen.size(); ++i) {
-    if (board.seen[i].starts_with("Sketch caricato dal bootloader: ")) {
-      return static_cast<unsigned>(std::strtoul(board.seen[i].c_str() + 32, nullptr, 10));
-    }
-  }
-  return 0;
-}
-
-const std::string kStopQuestion =
-    "Il caricamento è in corso. Vuoi interromperlo? La scheda resterà senza sketch finché non lo "
-    "carichi di nuovo.";
-
-// Three ports, COM4 among them and chosen first; the board is on COM5.
-// Esc during the upload asks, and "No" lets it end; "Chiudi" during the
-// next asks, and "Sì" ends avrdude and the window.
-TEST(WindowsLoaderTest, TheWindowUploadsToThePortChosenAmongThreeAndAsksBeforeClosingMidUpload) {
-  EmulatorProcess board({}, {"--vuota"});
-  ASSERT_NE(board.WaitFor("Nessuno sketch nella flash", 5s), "");
-  const PseudoTerminal com3;
-  const PseudoTerminal com4;
-  MapWinePort(3, com3.SlavePath());
-  MapWinePort(5, board.PortPath());
-  MapWinePortAndRestart(4, com4.SlavePath());
-
-  ChildProcess loader({"wine", LoaderWindowExe()});
-  ASSERT_EQ(DriverStatus("wait-window 30"), 0) << "the loader's window did not appear";
+// In the window's list: COM3, COM4 chosen first, COM5; then COM5 chosen.
+void ChooseCom5() {
   EXPECT_EQ(Driver("wait-text Board COM4 10"), "Scheda: COM4");
   // Wine adds the host's own serial ports, as COM1 and on.
   std::vector<std::string> choices = Choices();
@@ -250,6 +223,28 @@ TEST(WindowsLoaderTest, TheWindowUploadsToThePortChosenAmongThreeAndAsksBeforeCl
   EXPECT_LT(Place(choices, "* COM5"), choices.size());
   EXPECT_LT(Place(choices, "COM4"), choices.size());
   EXPECT_EQ(Driver("focused"), "Port");
+}
+
+const std::string kStopQuestion =
+    "Il caricamento è in corso. Vuoi interromperlo? La scheda resterà senza sketch finché non lo "
+    "carichi di nuovo.";
+
+// Three ports, COM4 among them and chosen first; the board is on COM5.
+// Esc during the upload asks, and "No" lets it end; "Avvia Brenvale" then
+// starts Brenvale. "Chiudi" during the next upload asks, and "Sì" ends
+// avrdude and the window.
+TEST(WindowsLoaderTest, TheWindowUploadsToThePortChosenAmongThreeAndAsksBeforeClosingMidUpload) {
+  EmulatorProcess board({}, {"--vuota"});
+  ASSERT_NE(board.WaitFor("Nessuno sketch nella flash", 5s), "");
+  const PseudoTerminal com3;
+  const PseudoTerminal com4;
+  MapWinePort(3, com3.SlavePath());
+  MapWinePort(5, board.PortPath());
+  MapWinePortAndRestart(4, com4.SlavePath());
+
+  ChildProcess loader({"wine", LoaderWindowExe()});
+  ASSERT_EQ(DriverStatus("wait-window 30"), 0) << "the loader's window did not appear";
+  ChooseCom5();
 
   EXPECT_EQ(Driver("interrupt escape no 30"), kStopQuestion);
   const std::string report = Driver("wait-text Report 'Fatto in ' 30");
@@ -259,10 +254,20 @@ TEST(WindowsLoaderTest, TheWindowUploadsToThePortChosenAmongThreeAndAsksBeforeCl
   EXPECT_GT(whole, 0U);
   EXPECT_EQ(DriverStatus("shown Start"), 0);
 
+  // "Avvia Brenvale": Brenvale, on COM4, and the loader gives way.
+  Driver("click Start");
+  EXPECT_EQ(loader.Exit(15s), 0);
+  EXPECT_EQ(Form1Driver("wait-window 30"), 0) << "Avvia Brenvale started no Brenvale";
+  Form1Driver("click Command3");
+  EXPECT_EQ(Form1Driver("wait-gone 15"), 0);
+
+  ChildProcess again({"wine", LoaderWindowExe()});
+  ASSERT_EQ(DriverStatus("wait-window 30"), 0) << "the loader's window did not appear";
+  ChooseCom5();
   const std::size_t before = board.seen.size();
   EXPECT_EQ(Driver("interrupt Close yes 30"), kStopQuestion);
   EXPECT_EQ(DriverStatus("wait-gone 10"), 0);
-  EXPECT_EQ(loader.Exit(15s), 0);
+  EXPECT_EQ(again.Exit(15s), 0);
   EXPECT_EQ(AvrdudesLeft(), 0);
   EXPECT_LT(PagesWritten(board, before), whole);
   MapWinePort(3, "");

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "emulator_process.h"
+#include "pages_written.h"
 #include "fake_ports.h"
 #include "loader_window.h"
 #include "loader_window_test_steps.h"
@@ -22,6 +23,7 @@ namespace brenvale::upload {
 namespace {
 
 using namespace std::chrono_literals;
+using brenvale::testing::PagesWritten;
 using uno::testing::EmulatorProcess;
 
 // Answers the next question that the window asks, and keeps what it asked.
@@ -64,18 +66,6 @@ int AvrdudesLeft() {
     }
   }
   return left;
-}
-
-// The pages that the bootloader says it wrote, from the board's line
-// `from` on to the start of the sketch that follows: 0 where it says none.
-unsigned PagesWritten(EmulatorProcess& board, std::size_t from) {
-  board.WaitFor("Sketch avviato", 5s);
-  for (std::size_t i = from; i < board.seen.size(); ++i) {
-    if (board.seen[i].starts_with("Sketch caricato dal bootloader: ")) {
-      return static_cast<unsigned>(std::strtoul(board.seen[i].c_str() + 32, nullptr, 10));
-    }
-  }
-  return 0;
 }
 
 const QString kQuestion =
