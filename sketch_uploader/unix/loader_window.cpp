@@ -8,7 +8,6 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTimer>
 #include <QWindow>
 #include <algorithm>
 #include <vector>
@@ -63,6 +62,9 @@ LoaderWindow::LoaderWindow(const LoaderOptions& options) : panel_(*this, options
   static_cast<QPushButton*>(Control("Upload"))->setDefault(true);
   Connect();
   Control(order.front()->name)->setFocus();
+  onScreenSoon_.setSingleShot(true);
+  onScreenSoon_.setInterval(0);
+  connect(&onScreenSoon_, &QTimer::timeout, this, &LoaderWindow::OnScreen);
 }
 
 void LoaderWindow::Connect() {
@@ -122,8 +124,7 @@ bool LoaderWindow::eventFilter(QObject* watched, QEvent* event) {
   if (!onScreen_ && watched == windowHandle() && event->type() == QEvent::Expose &&
       windowHandle()->isExposed()) {
     onScreen_ = true;
-    // After the expose has been handled: the window painted.
-    QTimer::singleShot(0, this, &LoaderWindow::OnScreen);
+    onScreenSoon_.start();  // after the expose has been handled: the window painted
   }
   return QDialog::eventFilter(watched, event);
 }

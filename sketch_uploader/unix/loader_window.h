@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QTimer>
 #include <functional>
 #include <map>
 #include <string_view>
@@ -53,6 +54,7 @@ class LoaderWindow : public QDialog, private LoaderView {
   std::map<std::string_view, QWidget*> controls_;
   bool watchingExposure_ = false;
   bool onScreen_ = false;
+  QTimer onScreenSoon_;
   std::function<void()> whenOnScreen_;
   QFileSystemWatcher* devices_ = nullptr;  // /dev, where boards come and go
   LoaderPanel panel_;  // last, so that it goes first: its threads stop before the controls go
