@@ -158,21 +158,20 @@ void LoaderPanel::Show(const PortLook& look) {
   choice_ = look.choice;
   view_.SetChoices("Port", choice_.shown, choice_.chosen);
   view_.SetEnabled("Upload", !choice_.ports.empty());
-  if (choice_.ports.empty()) {
+  if (choice_.ports.empty()) {  // first the board; what else is missing once there is one
     view_.SetText("Board", "Scheda: non trovata");
-    view_.SetText("Report", look.problem.empty() ? NoPortReport() : look.problem);
+    view_.SetText("Report", NoPortReport());
     return;
   }
   const BoardPort& port = choice_.ports[choice_.chosen];
   view_.SetText("Board", "Scheda: " + Where(port) + (look.holders.empty() ? "" : ", occupata"));
   if (!look.holders.empty()) {
     view_.SetText("Report", ForTheWindow(BusyPortReport(port.path, "", look.holders)));
-  } else if (!look.problem.empty()) {
-    view_.SetText("Report", look.problem);
-  } else {
-    const bool recognised = port.path == kCom4 || !port.foundAs.empty();
-    view_.SetText("Report", std::string(recognised ? "" : kNotRecognised) + kReady);
+    return;
   }
+  const bool recognised = port.path == kCom4 || !port.foundAs.empty();
+  view_.SetText("Report", std::string(recognised ? "" : kNotRecognised) +
+                              (look.problem.empty() ? kReady : look.problem));
 }
 
 void LoaderPanel::LookAgain() {

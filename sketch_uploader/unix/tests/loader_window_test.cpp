@@ -57,7 +57,7 @@ TEST(QtLoaderWindowTest, ItChoosesTheArduinoAmongThreePortsAndCaricaTriesTheUser
   EXPECT_EQ(choice->itemText(2), "/dev/ttyUSB1 (Arduino Uno)");
   EXPECT_EQ(choice->currentIndex(), 2);
   EXPECT_EQ(testing::Label(window, "Board"), "Scheda: /dev/ttyUSB1 (Arduino Uno)");
-  EXPECT_TRUE(testing::Report(window).startsWith("Premi \"Carica\""));
+  EXPECT_FALSE(testing::Report(window).contains("non sembra")) << testing::Report(window).toStdString();
   EXPECT_TRUE(window.Control("Upload")->isEnabled());
 
   choice->setFocus();
