@@ -77,17 +77,17 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
   HWND window = CreateWindowExW(0, L"PlainWin32LoaderForm", L"Plain Win32 loader form", kStyle,
                                 CW_USEDEFAULT, CW_USEDEFAULT, frame.right - frame.left,
                                 frame.bottom - frame.top, nullptr, nullptr, instance, nullptr);
-  HFONT font = CreateFontW(-MulDiv(static_cast<int>(description.fontPoints * 10), 96, 720), 0, 0,
-                           0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                           CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS,
-                           L"Segoe UI");
+  HFONT font =
+      CreateFontW(-MulDiv(static_cast<int>(description.fontPoints * 10), 96, 720), 0, 0, 0,
+                  FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                  CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, L"Segoe UI");
   for (const LoaderControl& layout : description.controls) {
     const int height =
         layout.kind == LoaderControlKind::kChoice ? layout.height * 8 : layout.height;
     HWND control = CreateWindowExW(
         0, ClassOf(layout.kind), Wide(layout.text).c_str(),
-        WS_CHILD | (layout.hidden ? 0 : WS_VISIBLE) | StyleOf(layout.kind), layout.left,
-        layout.top, layout.width, height, window, nullptr, instance, nullptr);
+        WS_CHILD | (layout.hidden ? 0 : WS_VISIBLE) | StyleOf(layout.kind), layout.left, layout.top,
+        layout.width, height, window, nullptr, instance, nullptr);
     SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   }
   ShowWindow(window, show);

@@ -19,7 +19,7 @@ struct LoaderControl {
   int top;
   int width;
   int height;
-  int tabIndex = -1;  // place in the focus order; -1 for none
+  int tabIndex = -1;      // place in the focus order; -1 for none
   bool hidden = false;    // until the panel shows it
   bool disabled = false;  // until the panel enables it
   // Labels: the control whose name they give, for screen readers.

@@ -190,8 +190,8 @@ int AvrdudesLeft() {
   for (const char c : kBuild.string()) {
     pattern += c == '/' ? '.' : c;
   }
-  return static_cast<int>(
-      std::strtol(Shell("pgrep -c -f '" + pattern + ".[a]vrdude.exe'").output.c_str(), nullptr, 10));
+  return static_cast<int>(std::strtol(
+      Shell("pgrep -c -f '" + pattern + ".[a]vrdude.exe'").output.c_str(), nullptr, 10));
 }
 
 // The entries of the window's list of ports, the chosen one as "* COM4".

@@ -57,8 +57,8 @@ void StartBrenvale() {
   const int failed = posix_spawnp(&pid, program.c_str(), nullptr, &attributes, argv, environ);
   posix_spawnattr_destroy(&attributes);
   if (failed != 0) {
-    throw UploadFailure("Impossibile avviare Brenvale (" + program + "): " +
-                        std::strerror(failed) + ".");
+    throw UploadFailure("Impossibile avviare Brenvale (" + program + "): " + std::strerror(failed) +
+                        ".");
   }
 }
 

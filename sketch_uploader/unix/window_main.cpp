@@ -17,9 +17,8 @@ int main(int argc, char* argv[]) {
   brenvale::upload::LoaderWindow window;
   // Made into the window's X property of every size, the icon would cost
   // the first show a tenth of its time.
-  window.WhenOnScreen([] {
-    QApplication::setWindowIcon(QIcon(QPixmap(QStringLiteral(":/brenvale.png"), "PNG")));
-  });
+  window.WhenOnScreen(
+      [] { QApplication::setWindowIcon(QIcon(QPixmap(QStringLiteral(":/brenvale.png"), "PNG"))); });
   window.show();
   return QApplication::exec();
 }

@@ -38,8 +38,7 @@ const wchar_t* ClassOf(LoaderControlKind kind) {
 
 DWORD StyleOf(const LoaderControl& layout) {
   const DWORD style = WS_CHILD | (layout.hidden ? 0 : WS_VISIBLE) |
-                      (layout.disabled ? WS_DISABLED : 0) |
-                      (layout.tabIndex >= 0 ? WS_TABSTOP : 0);
+                      (layout.disabled ? WS_DISABLED : 0) | (layout.tabIndex >= 0 ? WS_TABSTOP : 0);
   switch (layout.kind) {
     case LoaderControlKind::kLabel:
       return style | SS_LEFT | SS_NOPREFIX;
@@ -141,7 +140,8 @@ void LoaderWindow::LayOut(UINT dpi) {
     HWND control = Control(layout.name);
     SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
     // A drop-down list's height is that of its field with the list open.
-    const int height = layout.kind == LoaderControlKind::kChoice ? layout.height * 8 : layout.height;
+    const int height =
+        layout.kind == LoaderControlKind::kChoice ? layout.height * 8 : layout.height;
     MoveWindow(control, Scale(layout.left, dpi), Scale(layout.top, dpi), Scale(layout.width, dpi),
                Scale(height, dpi), TRUE);
   }
@@ -172,8 +172,8 @@ void LoaderWindow::Show(int showCommand) {
 // property of every size, would cost the first show a tenth of its time.
 void LoaderWindow::SetIcons() {
   const auto instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(hwnd_, GWLP_HINSTANCE));
-  for (const auto& [which, width, height] :
-       {std::tuple{ICON_BIG, SM_CXICON, SM_CYICON}, std::tuple{ICON_SMALL, SM_CXSMICON, SM_CYSMICON}}) {
+  for (const auto& [which, width, height] : {std::tuple{ICON_BIG, SM_CXICON, SM_CYICON},
+                                             std::tuple{ICON_SMALL, SM_CXSMICON, SM_CYSMICON}}) {
     HANDLE icon = LoadImageW(instance, L"BRENVALE", IMAGE_ICON, GetSystemMetrics(width),
                              GetSystemMetrics(height), LR_SHARED);
     SendMessageW(hwnd_, WM_SETICON, static_cast<WPARAM>(which), reinterpret_cast<LPARAM>(icon));

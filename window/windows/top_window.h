@@ -26,8 +26,8 @@ struct TopWindowClass {
   const wchar_t* icon;  // the program's icon resource; nullptr: the window sets its own later
 };
 
-// Registers the class once and makes a window of it, scaled with its DPI from WM_NCCREATE on. Throws std::runtime_error,
-// with the system's reason, when the system will not.
+// Registers the class once and makes a window of it, scaled with its DPI from WM_NCCREATE on.
+// Throws std::runtime_error, with the system's reason, when the system will not.
 HWND CreateTopWindow(const TopWindowClass& windowClass, const std::wstring& caption, DWORD style,
                      WindowMessages& messages);
 

@@ -1,12 +1,11 @@
 #pragma once
 
 // What this front end adds to the Windows headers.
-#include "windows_api.h"
-
 #include <string>
 #include <string_view>
 
 #include "system_message.h"  // WideFromUtf8
+#include "windows_api.h"
 
 namespace brenvale {
 

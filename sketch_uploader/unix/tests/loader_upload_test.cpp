@@ -14,10 +14,10 @@
 #include <string>
 
 #include "emulator_process.h"
-#include "pages_written.h"
 #include "fake_ports.h"
 #include "loader_window.h"
 #include "loader_window_test_steps.h"
+#include "pages_written.h"
 
 namespace brenvale::upload {
 namespace {

@@ -31,8 +31,9 @@ TEST(QtLoaderWindowTest, WithoutAPortItSaysWhyAndCaricaIsDisabled) {
   ASSERT_TRUE(testing::LookDone(window));
   EXPECT_EQ(testing::Label(window, "Board"), "Scheda: non trovata");
   const QString report = testing::Report(window);
-  EXPECT_TRUE(report.startsWith("Nessuna scheda Arduino trovata: /dev/COM4 non esiste e non c'è "
-                                "nessuna porta seriale."))
+  EXPECT_TRUE(
+      report.startsWith("Nessuna scheda Arduino trovata: /dev/COM4 non esiste e non c'è "
+                        "nessuna porta seriale."))
       << report.toStdString();
   EXPECT_FALSE(report.contains("--")) << report.toStdString();
   EXPECT_EQ(static_cast<QComboBox*>(window.Control("Port"))->count(), 0);
@@ -57,7 +58,8 @@ TEST(QtLoaderWindowTest, ItChoosesTheArduinoAmongThreePortsAndCaricaTriesTheUser
   EXPECT_EQ(choice->itemText(2), "/dev/ttyUSB1 (Arduino Uno)");
   EXPECT_EQ(choice->currentIndex(), 2);
   EXPECT_EQ(testing::Label(window, "Board"), "Scheda: /dev/ttyUSB1 (Arduino Uno)");
-  EXPECT_FALSE(testing::Report(window).contains("non sembra")) << testing::Report(window).toStdString();
+  EXPECT_FALSE(testing::Report(window).contains("non sembra"))
+      << testing::Report(window).toStdString();
   EXPECT_TRUE(window.Control("Upload")->isEnabled());
 
   choice->setFocus();
@@ -72,7 +74,8 @@ TEST(QtLoaderWindowTest, ItChoosesTheArduinoAmongThreePortsAndCaricaTriesTheUser
   EXPECT_EQ(choice->currentIndex(), 1);
   QTest::mouseClick(window.Control("Upload"), Qt::LeftButton);
   const QString report = testing::Report(window);
-  EXPECT_TRUE(report.startsWith("Impossibile usare la porta /dev/ttyUSB0 ")) << report.toStdString();
+  EXPECT_TRUE(report.startsWith("Impossibile usare la porta /dev/ttyUSB0 "))
+      << report.toStdString();
   EXPECT_FALSE(report.contains("--")) << report.toStdString();
 }
 

@@ -184,7 +184,8 @@ void PrintChoices(HWND list) {
   for (int i = 0; i < count; ++i) {
     const auto length = SendMessageW(list, CB_GETLBTEXTLEN, static_cast<WPARAM>(i), 0);
     std::wstring entry(static_cast<std::size_t>(length) + 1, L'\0');
-    SendMessageW(list, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(entry.data()));
+    SendMessageW(list, CB_GETLBTEXT, static_cast<WPARAM>(i),
+                 reinterpret_cast<LPARAM>(entry.data()));
     entry.resize(static_cast<std::size_t>(length));
     std::printf("%s%s\n", i == chosen ? "* " : "", Utf8FromWide(entry).c_str());
   }
