@@ -1,6 +1,6 @@
 # What the start-up benchmarks share, sourced by them: the pseudo-terminal
-# they run beside, the medians of the runs and brenvale's ratios to the
-# reference.
+# they run beside, the medians of the runs and the ratios of the program
+# measured to the reference.
 
 # run_beside_board SIMULATED_BOARD SCRIPT ARG...: runs the script again
 # through the simulated board, in the namespace in which /dev/COM4 is its
@@ -19,9 +19,10 @@ run_beside_board() {
 # (KiB) with space-separated samples for each name.
 median() { sort -n | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 
-# report RUNS REFERENCE "REFERENCE'S DESCRIPTION" NAME...
+# report RUNS REFERENCE "REFERENCE'S DESCRIPTION" NAME...: the first NAME is
+# the one measured against the reference.
 report() {
-  local runs=$1 reference=$2 description=$3 name
+  local runs=$1 reference=$2 description=$3 name subject=$4
   shift 3
   declare -A t m
   for name in "$@"; do
@@ -30,7 +31,7 @@ report() {
     printf '%-32s %7.1f ms to the window shown  %8.0f KiB in memory\n' \
       "$name (median of $runs)" "$(bc -l <<<"${t[$name]} / 1000")" "${m[$name]}"
   done
-  printf 'brenvale / %s: start-up %.3fx, memory %.3fx\n' "$description" \
-    "$(bc -l <<<"${t[brenvale]} / ${t[$reference]}")" \
-    "$(bc -l <<<"${m[brenvale]} / ${m[$reference]}")"
+  printf '%s / %s: start-up %.3fx, memory %.3fx\n' "$subject" "$description" \
+    "$(bc -l <<<"${t[$subject]} / ${t[$reference]}")" \
+    "$(bc -l <<<"${m[$subject]} / ${m[$reference]}")"
 }

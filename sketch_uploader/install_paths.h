@@ -33,4 +33,8 @@ std::string AvrdudeMissingReport();
 // and how to get it back.
 std::string DamagedSketchReport(const std::string& path, const std::string& problem);
 
+// Starts Brenvale, installed beside the loader (on Linux, else on PATH), on
+// its own: it goes on when the loader ends. Throws UploadFailure.
+void StartBrenvale();
+
 }  // namespace brenvale::upload

@@ -1,12 +1,15 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "loader_options.h"
+#include "port_choice.h"
 #include "progress_reader.h"
 
 namespace brenvale::upload {
@@ -18,6 +21,14 @@ class LoaderView {
   virtual void SetText(std::string_view control, const std::string& text) = 0;
   virtual void SetProgress(int percent) = 0;
   virtual void SetEnabled(std::string_view control, bool enabled) = 0;
+  virtual void SetShown(std::string_view control, bool shown) = 0;
+  // The entries of a choice, and the one chosen (none when there are none).
+  virtual void SetChoices(std::string_view control, const std::vector<std::string>& entries,
+                          std::size_t chosen) = 0;
+  // Asks the question with "Sì" and "No" over the window; true for "Sì".
+  virtual bool Ask(const std::string& question) = 0;
+  // Closes the window, as "Chiudi" does once the panel lets it.
+  virtual void Close() = 0;
   // Runs the task on the window's thread once its loop gets to it; may be
   // called from any thread. Tasks still waiting when the window goes are
   // dropped.
@@ -27,38 +38,63 @@ class LoaderView {
   virtual ~LoaderView() = default;
 };
 
-// The logic of the loader's window: it looks for the board and says what it
-// found, and "Carica" uploads on a thread of its own, so that the window
-// stays free while avrdude runs, with its progress and then its result.
+// The logic of the loader's window. It lists the ports and looks at the
+// chosen one on a thread of its own, so that the window shows at once and
+// says what it found afterwards; "Carica" uploads on another, so that the
+// window stays free while avrdude runs, with its progress and then its
+// result. Its texts send no one to a command line.
 class LoaderPanel {
  public:
   explicit LoaderPanel(LoaderView& view, LoaderOptions options = {});
-  // An upload under way is stopped, and its thread waited for.
+  // An upload under way is stopped, and the threads waited for.
   ~LoaderPanel();
   LoaderPanel(const LoaderPanel&) = delete;
   LoaderPanel& operator=(const LoaderPanel&) = delete;
 
-  // Finds the board, and shows it or why there is none; again when the
-  // window becomes active, until an upload has a result to show.
+  // Lists the ports and looks at the chosen one; LookAgain does it too when
+  // the window becomes active or a device comes or goes, unless an upload
+  // has a result to show. "Aggiorna" is Look.
   void Look();
   void LookAgain();
+  // The user chose the port at this place in the list.
+  void Choose(std::size_t index);
   // "Carica".
   void Upload();
+  // "Avvia Brenvale", once the sketch is on the board: the loader gives way.
+  void StartBrenvale();
+  // Whether the window may close now: during an upload only if the user
+  // says so, and then the upload is stopped.
+  bool MayClose();
   bool Uploading() const { return uploading_; }
+  bool Looking() const { return looking_; }
+  // Whether a look has been shown since the window was made.
+  bool Looked() const { return looked_; }
 
  private:
+  struct PortLook;
+  void Show(const PortLook& look);
   void ShowProgress(const UploadProgress& progress);
   void Finish(const std::string& started, bool done, const std::string& text);
 
   LoaderView& view_;
   LoaderOptions options_;
+  PortChoice choice_;
+  std::string preferred_;  // the port the user chose last
   bool uploading_ = false;
+  bool looking_ = false;
+  bool looked_ = false;
+  bool lookAgain_ = false;  // asked for while a look was under way
   bool showingResult_ = false;
   std::atomic<bool> stop_{false};
   std::thread worker_;
+  std::thread looker_;
 };
 
 // The bar's percent: writing fills its first half, verifying the second.
 int OverallPercent(const UploadProgress& progress);
+
+// A report as the window gives it: the lines that tell how to run the
+// command by hand are left out, and the window's own way said instead.
+std::string ForTheWindow(const std::string& report);
 
 }  // namespace brenvale::upload

@@ -9,27 +9,36 @@ namespace {
 using enum LoaderControlKind;
 
 // clang-format off
-constexpr std::array<LoaderControl, 7> kControls{{
+constexpr std::array<LoaderControl, 11> kControls{{
+    {.name = "PortCaption", .kind = kLabel, .text = "Porta:",
+     .left = 12, .top = 17, .width = 48, .height = 18, .names = "Port"},
+    {.name = "Port", .kind = kChoice, .text = "",
+     .left = 64, .top = 13, .width = 300, .height = 24, .tabIndex = 0},
+    {.name = "Refresh", .kind = kButton, .text = "Aggiorna",
+     .left = 372, .top = 11, .width = 96, .height = 28, .tabIndex = 1},
     {.name = "Board", .kind = kLabel, .text = "Cerco la scheda...",
-     .left = 12, .top = 12, .width = 456, .height = 20},
+     .left = 12, .top = 46, .width = 456, .height = 20},
     {.name = "ReportCaption", .kind = kLabel, .text = "Dettagli:",
-     .left = 12, .top = 40, .width = 456, .height = 18, .names = "Report"},
+     .left = 12, .top = 72, .width = 456, .height = 18, .names = "Report"},
     {.name = "Report", .kind = kReport, .text = "",
-     .left = 12, .top = 60, .width = 456, .height = 144, .tabIndex = 2},
+     .left = 12, .top = 92, .width = 456, .height = 144, .tabIndex = 2},
     {.name = "Step", .kind = kLabel, .text = "Avanzamento",
-     .left = 12, .top = 214, .width = 456, .height = 18, .names = "Progress"},
+     .left = 12, .top = 246, .width = 456, .height = 18, .names = "Progress"},
     {.name = "Progress", .kind = kProgressBar, .text = "",
-     .left = 12, .top = 234, .width = 456, .height = 18},
+     .left = 12, .top = 266, .width = 456, .height = 18},
+    {.name = "Start", .kind = kButton, .text = "Avvia Brenvale",
+     .left = 12, .top = 298, .width = 128, .height = 28, .tabIndex = 3, .hidden = true},
     {.name = "Upload", .kind = kButton, .text = "Carica",
-     .left = 268, .top = 266, .width = 96, .height = 28, .tabIndex = 0},
+     .left = 268, .top = 298, .width = 96, .height = 28, .tabIndex = 4,
+     .disabled = true},
     {.name = "Close", .kind = kButton, .text = "Chiudi",
-     .left = 372, .top = 266, .width = 96, .height = 28, .tabIndex = 1},
+     .left = 372, .top = 298, .width = 96, .height = 28, .tabIndex = 5},
 }};
 // clang-format on
 
 constexpr LoaderWindowDescription kWindow{.caption = "Carica lo sketch su Arduino",
                                           .clientWidth = 480,
-                                          .clientHeight = 306,
+                                          .clientHeight = 338,
                                           .fontPoints = 9,
                                           .controls = kControls};
 

@@ -9,7 +9,7 @@ namespace brenvale::upload {
 // both front ends. Positions and sizes are pixels at 96 DPI from the
 // top-left corner of the client area; texts are UTF-8.
 
-enum class LoaderControlKind { kLabel, kReport, kProgressBar, kButton };
+enum class LoaderControlKind { kLabel, kReport, kProgressBar, kButton, kChoice };
 
 struct LoaderControl {
   std::string_view name;
@@ -19,7 +19,9 @@ struct LoaderControl {
   int top;
   int width;
   int height;
-  int tabIndex = -1;  // place in the focus order; -1 for none
+  int tabIndex = -1;      // place in the focus order; -1 for none
+  bool hidden = false;    // until the panel shows it
+  bool disabled = false;  // until the panel enables it
   // Labels: the control whose name they give, for screen readers.
   std::string_view names = {};  // NOLINT(readability-redundant-member-init)
 };

@@ -19,6 +19,11 @@ int main(int argc, char* argv[]) {
   QApplication::setStyle(QStringLiteral("Fusion"));
   brenvale::upload::LoaderWindow window;
   window.show();
+  // The window looks for the board once it shows.
+  if (!QTest::qWaitFor([&window] { return window.Panel().Looked() && !window.Panel().Looking(); },
+                       10000)) {
+    return 1;
+  }
   if (argc > 2 && std::string(argv[2]) == "--carica") {
     QTest::mouseClick(static_cast<QAbstractButton*>(window.Control("Upload")), Qt::LeftButton);
     QElapsedTimer waited;

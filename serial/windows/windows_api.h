@@ -1,6 +1,7 @@
 #pragma once
 
-// The one way the serial component includes the Windows headers.
+// The one way the project includes the Windows headers: the serial
+// component, the windows and the loader.
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif

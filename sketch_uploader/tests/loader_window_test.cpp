@@ -1,8 +1,10 @@
 // The loader's window, started as from the menu and worked with the mouse as
-// a user would: it puts the sketch on the blank emulated Uno; then the
-// program's window sets the duty of pin 9.
+// a user would: it puts the sketch on the blank emulated Uno and starts
+// the program, whose window then sets the duty of pin 9.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "child_process.h"
@@ -23,21 +25,30 @@ void Press(const std::string& window, std::string_view button) {
   ClickAt(window, layout.left + layout.width / 2, layout.top + layout.height / 2);
 }
 
-TEST(LoaderWindowTest, CaricaPutsTheSketchOnABlankBoardAndThenItObeysTheProgram) {
+// Brenvale, which the loader's window starts, is found beside it, as
+// installed, or on PATH, as in this build.
+std::string PathWithTheProgram() {
+  const char* path = std::getenv("PATH");
+  return "PATH=" + std::filesystem::path(ProgramUnderTest()).parent_path().string() + ":" +
+         (path != nullptr ? path : "/usr/bin:/bin");
+}
+
+TEST(LoaderWindowTest, CaricaPutsTheSketchOnABlankBoardAndAvviaBrenvaleStartsTheProgram) {
   EmulatorProcess board({}, {"--vuota"});
   ASSERT_NE(board.WaitFor("Nessuno sketch nella flash", 5s), "");
 
-  ChildProcess loader({BRENVALE_WITH_COM4, board.PortPath(), LoaderWindowUnderTest()});
+  ChildProcess loader(
+      {BRENVALE_WITH_COM4, board.PortPath(), "env", PathWithTheProgram(), LoaderWindowUnderTest()});
   const std::string window = FindWindow(std::string(upload::LoaderWindowLayout().caption));
   ASSERT_FALSE(window.empty()) << "the loader's window did not appear";
   EXPECT_EQ(board.WaitFor("Porta aperta", 1s), "") << "looking for the board opened its port";
   Press(window, "Upload");
   EXPECT_NE(board.WaitFor("Sketch caricato dal bootloader: ", 10s), "");
   ASSERT_NE(board.WaitFor("Sketch avviato", 5s), "");
-  Press(window, "Close");
+  Press(window, "Start");
   EXPECT_EQ(loader.Exit(10s), 0);
 
-  ChildProcess program({BRENVALE_WITH_COM4, board.PortPath(), ProgramUnderTest()});
+  // Brenvale, on its own now: not a child of this test.
   const std::string form1 = FindWindow(kMainTitle);
   ASSERT_FALSE(form1.empty()) << "the program's window did not appear";
   ASSERT_NE(board.WaitFor("Sketch avviato", 5s), "");
@@ -46,7 +57,7 @@ TEST(LoaderWindowTest, CaricaPutsTheSketchOnABlankBoardAndThenItObeysTheProgram)
   EXPECT_EQ(board.WaitFor("PWM pin 9: ", 5s), PwmLine(0));
   EXPECT_EQ(board.WaitFor("PWM pin 9: ", 5s), PwmLine(128));
   Click(form1, "Command3");
-  EXPECT_EQ(program.Exit(10s), 0);
+  EXPECT_NE(board.WaitFor("Porta chiusa", 10s), "");
 }
 
 // Without a graphical session the window says that it is the one that

@@ -16,6 +16,7 @@
 #include <future>
 #include <iterator>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "captured_run.h"
 #include "child_process.h"
 #include "emulator_process.h"
+#include "pages_written.h"
 #include "pseudo_terminal.h"
 #include "wine_ports.h"
 
@@ -207,7 +209,7 @@ TEST(WindowsLoaderTest, TheWindowNamesBrenvaleOnCom4AndThenCaricaFlashesTheBoard
   EXPECT_EQ(Driver("wait-text Board occupata 10"), "Scheda: COM4, occupata");
   const std::string busy = Driver("text Report");
   EXPECT_NE(busy.find("La porta è già usata da Brenvale (PID "), std::string::npos) << busy;
-  EXPECT_EQ(Driver("focused"), "Upload");
+  EXPECT_EQ(Driver("focused"), "Port");
   // Active Accessibility names the box after the label just before it.
   EXPECT_EQ(Driver("name Report"), "Dettagli:");
   EXPECT_EQ(Driver("name Upload"), "Carica");
@@ -225,11 +227,105 @@ TEST(WindowsLoaderTest, TheWindowNamesBrenvaleOnCom4AndThenCaricaFlashesTheBoard
   EXPECT_EQ(DriverStatus("enabled Upload"), 0);
   EXPECT_NE(board.WaitFor("Sketch caricato dal bootloader: ", 5s), "");
   ASSERT_NE(board.WaitFor("Sketch avviato", 5s), "");
-  EXPECT_EQ(Driver("focused"), "Close");  // from Carica, which took no input meanwhile
+  EXPECT_EQ(Driver("focused"), "Close");  // from the list, which took no input meanwhile
+  EXPECT_EQ(DriverStatus("shown Start"), 0);
   Driver("key escape");
   EXPECT_EQ(loader.Exit(10s), 0);
 
   Brenvale().Send128AndQuit(board);
+}
+
+std::string LoaderWindowExe() { return (kBuild / "brenvale-carica-sketch-finestra.exe").string(); }
+
+// The avrdude.exe of this build that still run.
+int AvrdudesLeft() {
+  // As Wine gives the path, Z:\\...\\avrdude.exe; "[a]" keeps pgrep's own shell out.
+  std::string pattern;
+  for (const char c : kBuild.string()) {
+    pattern += c == '/' ? '.' : c;
+  }
+  return static_cast<int>(std::strtol(
+      Shell("pgrep -c -f '" + pattern + ".[a]vrdude.exe'").output.c_str(), nullptr, 10));
+}
+
+// The entries of the window's list of ports, the chosen one as "* COM4".
+std::vector<std::string> Choices() {
+  std::vector<std::string> entries;
+  std::istringstream lines(Driver("choices"));
+  for (std::string line; std::getline(lines, line);) {
+    entries.push_back(line);
+  }
+  return entries;
+}
+
+std::size_t Place(const std::vector<std::string>& entries, const std::string& entry) {
+  return static_cast<std::size_t>(std::find(entries.begin(), entries.end(), entry) -
+                                  entries.begin());
+}
+
+// In the window's list: COM3, COM4 chosen first, COM5; then COM5 chosen.
+void ChooseCom5() {
+  EXPECT_EQ(Driver("wait-text Board COM4 10"), "Scheda: COM4");
+  // Wine adds the host's own serial ports, as COM1 and on.
+  std::vector<std::string> choices = Choices();
+  EXPECT_LT(Place(choices, "COM3"), Place(choices, "* COM4"));
+  ASSERT_LT(Place(choices, "* COM4"), Place(choices, "COM5"));
+  ASSERT_LT(Place(choices, "COM5"), choices.size());
+  Driver("choose " + std::to_string(Place(choices, "COM5")));
+  EXPECT_EQ(Driver("wait-text Board COM5 10"), "Scheda: COM5");
+  choices = Choices();
+  EXPECT_LT(Place(choices, "* COM5"), choices.size());
+  EXPECT_LT(Place(choices, "COM4"), choices.size());
+  EXPECT_EQ(Driver("focused"), "Port");
+}
+
+const std::string kStopQuestion =
+    "Il caricamento è in corso. Vuoi interromperlo? La scheda resterà senza sketch finché non lo "
+    "carichi di nuovo.";
+
+// Three ports, COM4 among them and chosen first; the board is on COM5.
+// Esc during the upload asks, and "No" lets it end; "Avvia Brenvale" then
+// starts Brenvale. "Chiudi" during the next upload asks, and "Sì" ends
+// avrdude and the window.
+TEST(WindowsLoaderTest, TheWindowUploadsToThePortChosenAmongThreeAndAsksBeforeClosingMidUpload) {
+  EmulatorProcess board({}, {"--vuota"});
+  ASSERT_NE(board.WaitFor("Nessuno sketch nella flash", 5s), "");
+  const PseudoTerminal com3;
+  const PseudoTerminal com4;
+  MapWinePort(3, com3.SlavePath());
+  MapWinePort(5, board.PortPath());
+  MapWinePortAndRestart(4, com4.SlavePath());
+
+  ChildProcess loader({"wine", LoaderWindowExe()});
+  ASSERT_EQ(DriverStatus("wait-window 30"), 0) << "the loader's window did not appear";
+  ChooseCom5();
+
+  EXPECT_EQ(Driver("interrupt escape no 30"), kStopQuestion);
+  const std::string report = Driver("wait-text Report 'Fatto in ' 30");
+  EXPECT_NE(report.find("Carico lo sketch dimmer sulla scheda su COM5"), std::string::npos)
+      << report;
+  const unsigned whole = PagesWritten(board, 0);
+  EXPECT_GT(whole, 0U);
+  EXPECT_EQ(DriverStatus("shown Start"), 0);
+
+  // "Avvia Brenvale": Brenvale, on COM4, and the loader gives way.
+  Driver("click Start");
+  EXPECT_EQ(loader.Exit(15s), 0);
+  EXPECT_EQ(Form1Driver("wait-window 30"), 0) << "Avvia Brenvale started no Brenvale";
+  Form1Driver("click Command3");
+  EXPECT_EQ(Form1Driver("wait-gone 15"), 0);
+
+  ChildProcess again({"wine", LoaderWindowExe()});
+  ASSERT_EQ(DriverStatus("wait-window 30"), 0) << "the loader's window did not appear";
+  ChooseCom5();
+  const std::size_t before = board.seen.size();
+  EXPECT_EQ(Driver("interrupt Close yes 30"), kStopQuestion);
+  EXPECT_EQ(DriverStatus("wait-gone 10"), 0);
+  EXPECT_EQ(again.Exit(15s), 0);
+  EXPECT_EQ(AvrdudesLeft(), 0);
+  EXPECT_LT(PagesWritten(board, before), whole);
+  MapWinePort(3, "");
+  MapWinePort(5, "");
 }
 
 TEST(WindowsLoaderTest, WithoutABoardItSaysSo) {

@@ -1,5 +1,10 @@
 #include "install_paths.h"
 
+#include <spawn.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -43,6 +48,25 @@ std::string DamagedSketchReport(const std::string& path, const std::string& prob
   return "Impossibile caricare lo sketch: il file " + path + " è danneggiato (" + problem +
          "), e sulla scheda non è stato scritto nulla. Reinstalla il pacchetto brenvale con\n"
          "    sudo apt install --reinstall brenvale\ne prova di nuovo.";
+}
+
+void StartBrenvale() {
+  std::error_code error;
+  const fs::path beside = fs::read_symlink("/proc/self/exe", error).parent_path() / "brenvale";
+  const std::string program = !error && fs::is_regular_file(beside) ? beside.string() : "brenvale";
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  // A session of its own, so that it outlives the loader and its terminal.
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+  std::string name = "brenvale";
+  char* argv[] = {name.data(), nullptr};
+  pid_t pid = 0;
+  const int failed = posix_spawnp(&pid, program.c_str(), nullptr, &attributes, argv, environ);
+  posix_spawnattr_destroy(&attributes);
+  if (failed != 0) {
+    throw UploadFailure("Impossibile avviare Brenvale (" + program + "): " + std::strerror(failed) +
+                        ".");
+  }
 }
 
 }  // namespace brenvale::upload

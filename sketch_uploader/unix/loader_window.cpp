@@ -1,10 +1,14 @@
 #include "loader_window.h"
 
+#include <QComboBox>
 #include <QEvent>
+#include <QFileSystemWatcher>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QWindow>
 #include <algorithm>
 #include <vector>
 
@@ -51,12 +55,29 @@ LoaderWindow::LoaderWindow(const LoaderOptions& options) : panel_(*this, options
   for (std::size_t i = 1; i < order.size(); ++i) {
     setTabOrder(Control(order[i - 1]->name), Control(order[i]->name));
   }
-  connect(static_cast<QPushButton*>(Control("Upload")), &QPushButton::clicked, this,
-          [this] { panel_.Upload(); });
-  connect(static_cast<QPushButton*>(Control("Close")), &QPushButton::clicked, this,
-          &QDialog::close);
+  for (const LoaderControl& layout : window.controls) {
+    Control(layout.name)->setVisible(!layout.hidden);
+    Control(layout.name)->setEnabled(!layout.disabled);
+  }
+  static_cast<QPushButton*>(Control("Upload"))->setDefault(true);
+  Connect();
   Control(order.front()->name)->setFocus();
-  panel_.Look();
+  onScreenSoon_.setSingleShot(true);
+  onScreenSoon_.setInterval(0);
+  connect(&onScreenSoon_, &QTimer::timeout, this, &LoaderWindow::OnScreen);
+}
+
+void LoaderWindow::Connect() {
+  const auto button = [this](std::string_view name) {
+    return static_cast<QPushButton*>(Control(name));
+  };
+  connect(button("Upload"), &QPushButton::clicked, this, [this] { panel_.Upload(); });
+  connect(button("Refresh"), &QPushButton::clicked, this, [this] { panel_.Look(); });
+  connect(button("Start"), &QPushButton::clicked, this, [this] { panel_.StartBrenvale(); });
+  connect(button("Close"), &QPushButton::clicked, this, &QDialog::close);
+  // The user's choice only, not the panel's own.
+  connect(static_cast<QComboBox*>(Control("Port")), &QComboBox::activated, this,
+          [this](int index) { panel_.Choose(static_cast<std::size_t>(index)); });
 }
 
 LoaderWindow::~LoaderWindow() = default;
@@ -81,12 +102,40 @@ QWidget* LoaderWindow::MakeControl(const LoaderControl& layout) {
       bar->setValue(0);
       return bar;
     }
+    case LoaderControlKind::kChoice:
+      return new QComboBox(this);
     case LoaderControlKind::kButton:
       break;
   }
   auto* button = new QPushButton(text, this);
   button->setAutoDefault(true);
   return button;
+}
+
+void LoaderWindow::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (!watchingExposure_ && windowHandle() != nullptr) {
+    watchingExposure_ = true;
+    windowHandle()->installEventFilter(this);
+  }
+}
+
+bool LoaderWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (!onScreen_ && watched == windowHandle() && event->type() == QEvent::Expose &&
+      windowHandle()->isExposed()) {
+    onScreen_ = true;
+    onScreenSoon_.start();  // after the expose has been handled: the window painted
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+void LoaderWindow::OnScreen() {
+  devices_ = new QFileSystemWatcher({QStringLiteral("/dev")}, this);
+  connect(devices_, &QFileSystemWatcher::directoryChanged, this, [this] { panel_.LookAgain(); });
+  panel_.Look();
+  if (whenOnScreen_) {
+    whenOnScreen_();
+  }
 }
 
 void LoaderWindow::changeEvent(QEvent* event) {
@@ -97,7 +146,7 @@ void LoaderWindow::changeEvent(QEvent* event) {
 }
 
 void LoaderWindow::reject() {
-  if (!panel_.Uploading()) {
+  if (panel_.MayClose()) {
     QDialog::reject();
   }
 }
@@ -118,6 +167,32 @@ void LoaderWindow::SetProgress(int percent) {
 void LoaderWindow::SetEnabled(std::string_view control, bool enabled) {
   Control(control)->setEnabled(enabled);
 }
+
+void LoaderWindow::SetShown(std::string_view control, bool shown) {
+  Control(control)->setVisible(shown);
+}
+
+void LoaderWindow::SetChoices(std::string_view control, const std::vector<std::string>& entries,
+                              std::size_t chosen) {
+  auto* choice = static_cast<QComboBox*>(Control(control));
+  choice->clear();
+  for (const std::string& entry : entries) {
+    choice->addItem(QString::fromStdString(entry));
+  }
+  choice->setCurrentIndex(entries.empty() ? -1 : static_cast<int>(chosen));
+}
+
+bool LoaderWindow::Ask(const std::string& question) {
+  QMessageBox box(QMessageBox::Warning, windowTitle(), QString::fromStdString(question),
+                  QMessageBox::Yes | QMessageBox::No, this);
+  box.setObjectName(QStringLiteral("LoaderQuestion"));
+  box.button(QMessageBox::Yes)->setText(QStringLiteral("Sì"));
+  box.button(QMessageBox::No)->setText(QStringLiteral("No"));
+  box.setDefaultButton(QMessageBox::No);
+  return box.exec() == QMessageBox::Yes;
+}
+
+void LoaderWindow::Close() { close(); }
 
 void LoaderWindow::Post(std::function<void()> task) {
   // Qt owns the call it makes of the task, and drops it with the window.

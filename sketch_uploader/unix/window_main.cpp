@@ -13,9 +13,12 @@ int main(int argc, char* argv[]) {
   // Qt has set the user's locale, for the system's reasons in their
   // language; numbers stay as the loader writes them.
   std::setlocale(LC_NUMERIC, "C");
-  QApplication::setWindowIcon(QIcon(QPixmap(QStringLiteral(":/brenvale.png"), "PNG")));
 
   brenvale::upload::LoaderWindow window;
+  // Made into the window's X property of every size, the icon would cost
+  // the first show a tenth of its time.
+  window.WhenOnScreen(
+      [] { QApplication::setWindowIcon(QIcon(QPixmap(QStringLiteral(":/brenvale.png"), "PNG"))); });
   window.show();
   return QApplication::exec();
 }

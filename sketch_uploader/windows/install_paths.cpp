@@ -104,4 +104,19 @@ std::string DamagedSketchReport(const std::string& path, const std::string& prob
          ", poi prova di nuovo.";
 }
 
+void StartBrenvale() {
+  const std::wstring program = OwnFolder() + L"\\brenvale.exe";
+  std::wstring commandLine = L"\"" + program + L"\"";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION started{};
+  if (CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                     nullptr, &startup, &started) == 0) {
+    throw UploadFailure("Impossibile avviare Brenvale (" + Utf8FromWide(program) +
+                        "): " + SystemMessage(GetLastError()));
+  }
+  CloseHandle(started.hThread);
+  CloseHandle(started.hProcess);
+}
+
 }  // namespace brenvale::upload

@@ -3,7 +3,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
-#include <stdexcept>
+#include <tuple>
 #include <vector>
 
 #include "newer_windows.h"
@@ -20,11 +20,6 @@ constexpr UINT kTasksPosted = WM_APP + 1;
 
 int Scale(int pixels, UINT dpi) { return MulDiv(pixels, static_cast<int>(dpi), 96); }
 
-[[noreturn]] void Refused(const char* what) {
-  throw std::runtime_error(std::string(what) +
-                           "\nMotivo indicato dal sistema: " + SystemMessage(GetLastError()));
-}
-
 const wchar_t* ClassOf(LoaderControlKind kind) {
   switch (kind) {
     case LoaderControlKind::kLabel:
@@ -33,6 +28,8 @@ const wchar_t* ClassOf(LoaderControlKind kind) {
       return L"EDIT";
     case LoaderControlKind::kProgressBar:
       return PROGRESS_CLASSW;
+    case LoaderControlKind::kChoice:
+      return WC_COMBOBOXW;
     case LoaderControlKind::kButton:
       break;
   }
@@ -40,7 +37,8 @@ const wchar_t* ClassOf(LoaderControlKind kind) {
 }
 
 DWORD StyleOf(const LoaderControl& layout) {
-  const DWORD style = WS_CHILD | WS_VISIBLE | (layout.tabIndex >= 0 ? WS_TABSTOP : 0);
+  const DWORD style = WS_CHILD | (layout.hidden ? 0 : WS_VISIBLE) |
+                      (layout.disabled ? WS_DISABLED : 0) | (layout.tabIndex >= 0 ? WS_TABSTOP : 0);
   switch (layout.kind) {
     case LoaderControlKind::kLabel:
       return style | SS_LEFT | SS_NOPREFIX;
@@ -48,6 +46,8 @@ DWORD StyleOf(const LoaderControl& layout) {
       return style | WS_BORDER | WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL;
     case LoaderControlKind::kProgressBar:
       return style | PBS_SMOOTH;
+    case LoaderControlKind::kChoice:
+      return style | WS_VSCROLL | CBS_DROPDOWNLIST;
     case LoaderControlKind::kButton:
       break;
   }
@@ -72,29 +72,15 @@ LoaderWindow::LoaderWindow(HINSTANCE instance, const LoaderOptions& options)
     : panel_(*this, options) {
   INITCOMMONCONTROLSEX common{sizeof common, ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES};
   InitCommonControlsEx(&common);
-  WNDCLASSEXW windowClass{};
-  windowClass.cbSize = sizeof windowClass;
-  windowClass.lpfnWndProc = WindowProc;
-  windowClass.hInstance = instance;
-  windowClass.hIcon = LoadIconW(instance, L"BRENVALE");
-  windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  windowClass.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
-  windowClass.lpszClassName = kLoaderWindowClass;
-  if (RegisterClassExW(&windowClass) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
-    Refused("Impossibile registrare la classe della finestra.");
-  }
-  const std::wstring caption = WideFromUtf8(LoaderWindowLayout().caption);
-  hwnd_ = CreateWindowExW(0, kLoaderWindowClass, caption.c_str(), kFrameStyle, CW_USEDEFAULT,
-                          CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance,
-                          this);
-  if (hwnd_ == nullptr) {
-    Refused("Impossibile creare la finestra.");
-  }
+  hwnd_ = CreateTopWindow({.instance = instance,
+                           .name = kLoaderWindowClass,
+                           .background = GetSysColorBrush(COLOR_BTNFACE),
+                           .icon = nullptr},
+                          WideFromUtf8(LoaderWindowLayout().caption), kFrameStyle, *this);
   dpi_ = DpiOfWindow(hwnd_);
   CreateControls();
   LayOut(dpi_);
   FitWindow(dpi_);
-  panel_.Look();
 }
 
 LoaderWindow::~LoaderWindow() {
@@ -136,7 +122,7 @@ void LoaderWindow::CreateControls() {
         reinterpret_cast<HMENU>(static_cast<INT_PTR>(LoaderControlId(layout->name))), instance,
         nullptr);
     if (control == nullptr) {
-      Refused("Impossibile creare i controlli della finestra.");
+      RefusedBySystem("Impossibile creare i controlli della finestra.");
     }
     controls_[layout->name] = control;
   }
@@ -153,8 +139,11 @@ void LoaderWindow::LayOut(UINT dpi) {
   for (const LoaderControl& layout : LoaderWindowLayout().controls) {
     HWND control = Control(layout.name);
     SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    // A drop-down list's height is that of its field with the list open.
+    const int height =
+        layout.kind == LoaderControlKind::kChoice ? layout.height * 8 : layout.height;
     MoveWindow(control, Scale(layout.left, dpi), Scale(layout.top, dpi), Scale(layout.width, dpi),
-               Scale(layout.height, dpi), TRUE);
+               Scale(height, dpi), TRUE);
   }
   if (font_ != nullptr) {
     DeleteObject(font_);
@@ -174,29 +163,34 @@ void LoaderWindow::FitWindow(UINT dpi) {
 void LoaderWindow::Show(int showCommand) {
   ShowWindow(hwnd_, showCommand);
   UpdateWindow(hwnd_);
-  SetFocus(Control("Upload"));
+  SetFocus(Control("Port"));
+  Post([this] { SetIcons(); });
+  panel_.Look();
 }
 
-LRESULT CALLBACK LoaderWindow::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_NCCREATE) {
-    const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
-    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-    ScaleFrameWithDpi(hwnd);
+// Once the window shows: under Wine the icon, made into the window's X
+// property of every size, would cost the first show a tenth of its time.
+void LoaderWindow::SetIcons() {
+  const auto instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(hwnd_, GWLP_HINSTANCE));
+  for (const auto& [which, width, height] : {std::tuple{ICON_BIG, SM_CXICON, SM_CYICON},
+                                             std::tuple{ICON_SMALL, SM_CXSMICON, SM_CYSMICON}}) {
+    HANDLE icon = LoadImageW(instance, L"BRENVALE", IMAGE_ICON, GetSystemMetrics(width),
+                             GetSystemMetrics(height), LR_SHARED);
+    SendMessageW(hwnd_, WM_SETICON, static_cast<WPARAM>(which), reinterpret_cast<LPARAM>(icon));
   }
-  auto* self = reinterpret_cast<LoaderWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-  if (self == nullptr || self->hwnd_ == nullptr) {
-    return DefWindowProcW(hwnd, message, wParam, lParam);
-  }
-  return self->HandleMessage(message, wParam, lParam);
 }
 
 LRESULT LoaderWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_COMMAND:
-      if (HIWORD(wParam) == BN_CLICKED) {
-        OnCommand(LOWORD(wParam));
-      }
+      OnCommand(LOWORD(wParam), HIWORD(wParam));
       return 0;
+    case WM_CLOSE:  // the title bar's button, and Alt+F4
+      MayClose();
+      return 0;
+    case WM_DEVICECHANGE:  // a board plugged in, or out
+      panel_.LookAgain();
+      return TRUE;
     case WM_CTLCOLORSTATIC: {
       // The labels and the read-only box on the window's own face.
       auto* dc = reinterpret_cast<HDC>(wParam);
@@ -229,25 +223,53 @@ LRESULT LoaderWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) 
   }
 }
 
-void LoaderWindow::OnCommand(int id) {
-  if (id == LoaderControlId("Upload")) {
+void LoaderWindow::OnCommand(int id, int code) {
+  if (id == LoaderControlId("Port") && code == CBN_SELCHANGE) {
+    const LRESULT chosen = SendMessageW(Control("Port"), CB_GETCURSEL, 0, 0);
+    if (chosen != CB_ERR) {
+      panel_.Choose(static_cast<std::size_t>(chosen));
+    }
+  } else if (code != BN_CLICKED) {
+    return;
+  } else if (id == LoaderControlId("Upload")) {
     panel_.Upload();
-  } else if (id == LoaderControlId("Close") || (id == IDCANCEL && !panel_.Uploading())) {
+  } else if (id == LoaderControlId("Refresh")) {
+    panel_.Look();
+  } else if (id == LoaderControlId("Start")) {
+    panel_.StartBrenvale();
+  } else if (id == LoaderControlId("Close") || id == IDCANCEL) {
+    MayClose();
+  }
+}
+
+void LoaderWindow::MayClose() {
+  if (panel_.MayClose()) {
     DestroyWindow(hwnd_);
   }
 }
 
-// Tab and the other dialog keys move the focus between the controls; Esc
-// closes the window (IDCANCEL). Enter presses the focused button.
+// Tab and the other dialog keys move the focus between the controls. Esc
+// closes the window, wherever the focus is (the report box would keep it).
+// Enter presses the focused button, and elsewhere "Carica", as a dialog's
+// default button.
 int LoaderWindow::RunMessageLoop() {
   MSG message{};
   while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-    if (message.message == WM_KEYDOWN && message.wParam == VK_RETURN) {
+    if (message.message == WM_KEYDOWN && message.wParam == VK_RETURN && IsWindow(hwnd_) != 0 &&
+        IsChild(hwnd_, message.hwnd) != 0) {
       HWND focused = GetFocus();
-      if (focused == Control("Upload") || focused == Control("Close")) {
-        SendMessageW(focused, BM_CLICK, 0, 0);
-        continue;
+      wchar_t kind[16] = {};
+      GetClassNameW(focused, kind, 16);
+      HWND pressed = lstrcmpiW(kind, L"Button") == 0 ? focused : Control("Upload");
+      if (IsWindowEnabled(pressed) != 0) {
+        SendMessageW(pressed, BM_CLICK, 0, 0);
       }
+      continue;
+    }
+    if (message.message == WM_KEYDOWN && message.wParam == VK_ESCAPE && IsWindow(hwnd_) != 0 &&
+        IsChild(hwnd_, message.hwnd) != 0) {
+      MayClose();
+      continue;
     }
     if (IsWindow(hwnd_) != 0 && IsDialogMessageW(hwnd_, &message) != 0) {
       continue;
@@ -289,6 +311,28 @@ void LoaderWindow::SetEnabled(std::string_view control, bool enabled) {
   }
   EnableWindow(window, enabled ? TRUE : FALSE);
 }
+
+void LoaderWindow::SetShown(std::string_view control, bool shown) {
+  ShowWindow(Control(control), shown ? SW_SHOW : SW_HIDE);
+}
+
+void LoaderWindow::SetChoices(std::string_view control, const std::vector<std::string>& entries,
+                              std::size_t chosen) {
+  HWND choice = Control(control);
+  SendMessageW(choice, CB_RESETCONTENT, 0, 0);
+  for (const std::string& entry : entries) {
+    SendMessageW(choice, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(WideFromUtf8(entry).c_str()));
+  }
+  SendMessageW(choice, CB_SETCURSEL, entries.empty() ? static_cast<WPARAM>(-1) : chosen, 0);
+}
+
+bool LoaderWindow::Ask(const std::string& question) {
+  return MessageBoxW(hwnd_, WideFromUtf8(question).c_str(),
+                     WideFromUtf8(LoaderWindowLayout().caption).c_str(),
+                     MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES;
+}
+
+void LoaderWindow::Close() { PostMessageW(hwnd_, WM_CLOSE, 0, 0); }
 
 void LoaderWindow::Post(std::function<void()> task) {
   {

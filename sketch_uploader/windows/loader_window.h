@@ -8,7 +8,7 @@
 
 #include "loader_panel.h"
 #include "loader_window_layout.h"
-#include "windows_api.h"
+#include "top_window.h"
 
 namespace brenvale::upload {
 
@@ -29,8 +29,8 @@ inline int LoaderControlId(std::string_view name) {
 
 // "Carica lo sketch su Arduino" realised with standard Win32 controls from
 // its description, laid out at the window's DPI; the panel decides what its
-// buttons do.
-class LoaderWindow : private LoaderView {
+// controls do, and whether it may close.
+class LoaderWindow : private LoaderView, private WindowMessages {
  public:
   // Throws std::runtime_error when the system will not make the window.
   explicit LoaderWindow(HINSTANCE instance, const LoaderOptions& options = {});
@@ -38,23 +38,30 @@ class LoaderWindow : private LoaderView {
   LoaderWindow(const LoaderWindow&) = delete;
   LoaderWindow& operator=(const LoaderWindow&) = delete;
 
+  // Shows the window, and then looks for the board.
   void Show(int showCommand);
   // Runs the message loop until the window is gone; the program's status.
   int RunMessageLoop();
 
  private:
-  static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-  LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+  LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
   void CreateControls();
   void LayOut(UINT dpi);
   void FitWindow(UINT dpi);
-  void OnCommand(int id);
+  void OnCommand(int id, int code);
+  void MayClose();
   void RunPosted();
+  void SetIcons();
   HWND Control(std::string_view name) const { return controls_.at(name); }
 
   void SetText(std::string_view control, const std::string& text) override;
   void SetProgress(int percent) override;
   void SetEnabled(std::string_view control, bool enabled) override;
+  void SetShown(std::string_view control, bool shown) override;
+  void SetChoices(std::string_view control, const std::vector<std::string>& entries,
+                  std::size_t chosen) override;
+  bool Ask(const std::string& question) override;
+  void Close() override;
   void Post(std::function<void()> task) override;
 
   HWND hwnd_ = nullptr;

@@ -1,13 +1,11 @@
 #include "form1_window.h"
 
-#include <stdexcept>
 #include <string>
 #include <utility>
 
 #include "control_ids.h"
 #include "form1_window_parts.h"
 #include "newer_windows.h"
-#include "system_message.h"
 
 // The window itself: its class, its making and unmaking, and where each of
 // its messages goes.
@@ -15,33 +13,16 @@ namespace brenvale {
 
 using namespace form1_window;
 
-void form1_window::Refused(const char* what) {
-  throw std::runtime_error(std::string(what) +
-                           "\nMotivo indicato dal sistema: " + SystemMessage(GetLastError()));
-}
+void form1_window::Refused(const char* what) { RefusedBySystem(what); }
 
 Form1Window::Form1Window(HINSTANCE instance, std::unique_ptr<SerialBackend> serialPorts)
     : mscomm1_(std::move(serialPorts)),
       handlers_(*this, mscomm1_, messages_, [this] { DestroyWindow(hwnd_); }) {
   const FormDescription& form = Form1Description();
   formBrush_ = CreateSolidBrush(ToColorRef(form.background));
-  WNDCLASSEXW windowClass{};
-  windowClass.cbSize = sizeof windowClass;
-  windowClass.lpfnWndProc = WindowProc;
-  windowClass.hInstance = instance;
-  windowClass.hIcon = LoadIconW(instance, L"BRENVALE");
-  windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  windowClass.lpszClassName = kForm1WindowClass;
-  if (RegisterClassExW(&windowClass) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
-    Refused("Impossibile registrare la classe della finestra.");
-  }
-
-  hwnd_ = CreateWindowExW(0, kForm1WindowClass, Wide(form.caption).c_str(), kFrameStyle,
-                          CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr,
-                          nullptr, instance, this);
-  if (hwnd_ == nullptr) {
-    Refused("Impossibile creare la finestra.");
-  }
+  hwnd_ = CreateTopWindow(
+      {.instance = instance, .name = kForm1WindowClass, .background = nullptr, .icon = L"BRENVALE"},
+      Wide(form.caption), kFrameStyle, *this);
   dpi_ = DpiOfWindow(hwnd_);
   CreateControls();
   MakeFonts(dpi_);
@@ -80,19 +61,6 @@ void Form1Window::Show(int showCommand) {
   ShowWindow(hwnd_, showCommand);
   UpdateWindow(hwnd_);
   SetFocus(Control("Command1"));
-}
-
-LRESULT CALLBACK Form1Window::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_NCCREATE) {
-    const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
-    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-    ScaleFrameWithDpi(hwnd);
-  }
-  auto* self = reinterpret_cast<Form1Window*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-  if (self == nullptr || self->hwnd_ == nullptr) {
-    return DefWindowProcW(hwnd, message, wParam, lParam);
-  }
-  return self->HandleMessage(message, wParam, lParam);
 }
 
 LRESULT Form1Window::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {

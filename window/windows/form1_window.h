@@ -9,6 +9,7 @@
 #include "form1_layout.h"
 #include "forms_runtime.h"
 #include "mscomm.h"
+#include "top_window.h"
 #include "win32.h"
 
 namespace brenvale {
@@ -20,7 +21,7 @@ namespace brenvale {
 // layout at the DPI (form1_window_dpi.cpp), the painting
 // (form1_painting.cpp), and the message loop with the line
 // (form1_message_loop.cpp).
-class Form1Window : private TextSource {
+class Form1Window : private TextSource, private WindowMessages {
  public:
   // Throws std::runtime_error when the system will not make the window.
   explicit Form1Window(HINSTANCE instance,
@@ -43,8 +44,7 @@ class Form1Window : private TextSource {
   UINT Dpi() const { return dpi_; }
 
  private:
-  static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-  LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+  LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
   void CreateControls();
   void LayOut(UINT dpi);
   void MakeFonts(UINT dpi);

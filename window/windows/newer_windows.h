@@ -5,13 +5,7 @@
 // missing, the classic way takes its place. The headers are set for Windows
 // 7 (_WIN32_WINNT=0x0601) and refuse the newer calls themselves; only this
 // file reaches them.
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "windows_api.h"
 
 namespace brenvale {
 

@@ -1,18 +1,11 @@
 #pragma once
 
-// The one way this front end includes the Windows headers.
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
-
+// What this front end adds to the Windows headers.
 #include <string>
 #include <string_view>
 
 #include "system_message.h"  // WideFromUtf8
+#include "windows_api.h"
 
 namespace brenvale {
 

@@ -11,6 +11,16 @@
 //                                              prints it (0), or prints what it is (1)
 //   loader_driver progress                     prints the bar's position, 0 to 100
 //   loader_driver enabled NAME                 the control takes input (0) or not (1)
+//   loader_driver shown NAME                   the control is shown (0) or hidden (1)
+//   loader_driver choices                      prints the entries of the list of ports, one
+//                                              a line, the chosen one marked with "* "
+//   loader_driver choose INDEX                 chooses that entry of the list as the user does
+//   loader_driver answer yes|no SECONDS        waits for the window's question, prints it and
+//                                              answers it (0), or finds none (1)
+//   loader_driver interrupt escape|NAME yes|no SECONDS
+//                                              clicks "Carica" and, as soon as the upload runs
+//                                              ("Carica" disabled), presses Esc or clicks the
+//                                              button, then answers as above
 //   loader_driver name NAME                    prints the name that Active Accessibility
 //                                              gives the control, as screen readers read it
 //   loader_driver screenshot FILE.bmp          the client area as a 24-bit BMP
@@ -168,6 +178,76 @@ bool Screenshot(HWND window, const char* file) {
   return copied && out.good();
 }
 
+void PrintChoices(HWND list) {
+  const auto count = static_cast<int>(SendMessageW(list, CB_GETCOUNT, 0, 0));
+  const auto chosen = static_cast<int>(SendMessageW(list, CB_GETCURSEL, 0, 0));
+  for (int i = 0; i < count; ++i) {
+    const auto length = SendMessageW(list, CB_GETLBTEXTLEN, static_cast<WPARAM>(i), 0);
+    std::wstring entry(static_cast<std::size_t>(length) + 1, L'\0');
+    SendMessageW(list, CB_GETLBTEXT, static_cast<WPARAM>(i),
+                 reinterpret_cast<LPARAM>(entry.data()));
+    entry.resize(static_cast<std::size_t>(length));
+    std::printf("%s%s\n", i == chosen ? "* " : "", Utf8FromWide(entry).c_str());
+  }
+}
+
+// As the user's choice with the mouse reaches the window: the list's
+// selection, then its notice to the window.
+int Choose(HWND window, int index) {
+  HWND list = ControlOf(window, "Port");
+  if (SendMessageW(list, CB_SETCURSEL, static_cast<WPARAM>(index), 0) == CB_ERR) {
+    return 1;
+  }
+  const auto id = static_cast<WPARAM>(LoaderControlId("Port"));
+  PostMessageW(window, WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+  return 0;
+}
+
+// The message box that the loader's window asks its question in: a dialog
+// of the loader's thread with the window's caption.
+HWND Question(HWND window) {
+  const std::wstring caption = WideFromUtf8(LoaderWindowLayout().caption);
+  const DWORD thread = GetWindowThreadProcessId(window, nullptr);
+  for (HWND box = FindWindowW(L"#32770", caption.c_str()); box != nullptr;
+       box = FindWindowExW(nullptr, box, L"#32770", caption.c_str())) {
+    if (GetWindowThreadProcessId(box, nullptr) == thread && IsWindowVisible(box) != 0) {
+      return box;
+    }
+  }
+  return nullptr;
+}
+
+int Answer(HWND window, bool yes, double seconds) {
+  HWND box = nullptr;
+  if (!WaitUntil(seconds, [&] { return (box = Question(window)) != nullptr; })) {
+    return 1;
+  }
+  // The box's text is its one static control with text (the other holds the icon).
+  for (HWND part = FindWindowExW(box, nullptr, L"Static", nullptr); part != nullptr;
+       part = FindWindowExW(box, part, L"Static", nullptr)) {
+    if (const std::string text = TextOf(part); !text.empty()) {
+      std::printf("%s\n", text.c_str());
+    }
+  }
+  PostMessageW(box, WM_COMMAND, MAKEWPARAM(yes ? IDYES : IDNO, BN_CLICKED),
+               reinterpret_cast<LPARAM>(GetDlgItem(box, yes ? IDYES : IDNO)));
+  return 0;
+}
+
+int Interrupt(HWND window, const std::string& how, bool yes, double seconds) {
+  HWND upload = ControlOf(window, "Upload");
+  PostMessageW(upload, BM_CLICK, 0, 0);
+  if (!WaitUntil(seconds, [&] { return IsWindowEnabled(upload) == 0; })) {
+    return 1;
+  }
+  if (how == "escape") {
+    Press(window, VK_ESCAPE);
+  } else {
+    PostMessageW(ControlOf(window, how), BM_CLICK, 0, 0);
+  }
+  return Answer(window, yes, seconds);
+}
+
 int Run(const std::vector<std::string>& args) {
   if (args.empty()) {
     return 2;
@@ -212,6 +292,22 @@ int Run(const std::vector<std::string>& args) {
   }
   if (verb == "enabled" && args.size() == 2) {
     return IsWindowEnabled(ControlOf(window, args[1])) != 0 ? 0 : 1;
+  }
+  if (verb == "shown" && args.size() == 2) {
+    return IsWindowVisible(ControlOf(window, args[1])) != 0 ? 0 : 1;
+  }
+  if (verb == "choices") {
+    PrintChoices(ControlOf(window, "Port"));
+    return 0;
+  }
+  if (verb == "choose" && args.size() == 2) {
+    return Choose(window, static_cast<int>(std::strtol(args[1].c_str(), nullptr, 10)));
+  }
+  if (verb == "answer" && args.size() == 3) {
+    return Answer(window, args[1] == "yes", Seconds(args[2]));
+  }
+  if (verb == "interrupt" && args.size() == 4) {
+    return Interrupt(window, args[1], args[2] == "yes", Seconds(args[3]));
   }
   if (verb == "name" && args.size() == 2) {
     std::printf("%s\n", AccessibleName(ControlOf(window, args[1])).c_str());
