@@ -19,8 +19,8 @@ struct CommandState {
 };
 
 // The longest entry the 16-bit counters can walk: the loops leave CharIndex one
-// past the last character, so this is one short of INT16_MAX. The text box
-// accepts no more than this.
+// past the last character, so this is one short of INT16_MAX. A longer entry
+// is refused whole.
 inline constexpr std::int16_t kDutyTextMaxLength = INT16_MAX - 1;
 
 }  // namespace brenvale

@@ -9,8 +9,9 @@ void ValidateDutyText(CommandState& state, const std::u16string& text, MessageSi
     state.InputError = 1;
     return;
   }
-  // The text box holds no more than this; a longer text cannot be counted
-  // with the 16-bit counters and is refused whole rather than cut short.
+  // A longer text, as a paste may give the text box, cannot be counted with
+  // the 16-bit counters: it is refused whole, never cut short into another
+  // number.
   if (text.size() > static_cast<std::size_t>(kDutyTextMaxLength)) {
     messages.ShowMessage(state.BadTextMessage);
     state.InputError = 1;

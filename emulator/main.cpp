@@ -1,12 +1,17 @@
 // An emulated Arduino Uno on a pseudo-terminal, for trying and testing
 // Brenvale without a board:
-//   uno-emulator [--sketch ELF | --vuota] [--bootloader HEX] [-- COMMAND ARG...]
+//   uno-emulator [--sketch ELF | --vuota] [--bootloader HEX] [--sparisce-dopo-pagine N]
+//                [--firma XXXXXX] [--rilettura-errata] [-- COMMAND ARG...]
 // The sketch runs behind Optiboot as on the real board, in real time; with
 // --vuota the board starts with nothing but Optiboot, as it leaves the
 // factory, and waits for a sketch to be uploaded (avrdude -c arduino). Each
 // open of the port resets the board, as DTR does. The terminal shows what the
 // board does: its restarts, the sketches it is given, and every duty the
-// sketch sets on pin 9. With a
+// sketch sets on pin 9, and when the bootloader begins to write the flash.
+// With --sparisce-dopo-pagine the board goes away, as if unplugged, once the
+// bootloader has written that many pages; with --firma its bootloader gives
+// another chip's signature (1e9406 is the ATmega168's); with
+// --rilettura-errata the flash reads back wrong. With a
 // command, {} in its arguments becomes the port's path; the emulator runs it
 // and ends with it.
 #include <signal.h>
@@ -16,11 +21,13 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "bootloader_faults.h"
 #include "pty_port.h"
 #include "uno.h"
 
@@ -46,6 +53,18 @@ std::string Percent(unsigned duty) {
   return percent;
 }
 
+// Whether the two ends of the line are set to the same speed, within the
+// 5 % that a UART's framing tolerates; a speed the program leaves unknown
+// is taken as right.
+bool SameSpeed(unsigned pc, unsigned board) {
+  const unsigned gap = pc > board ? pc - board : board - pc;
+  return pc == 0 || gap * 20 <= board;
+}
+
+// A byte sent at one speed and read at another comes out as some other
+// byte, as it does on a real UART.
+char Garbled(char byte) { return static_cast<char>(~static_cast<unsigned char>(byte) ^ 0x5A); }
+
 pid_t Spawn(std::vector<std::string> args, const std::string& port) {
   std::vector<char*> argv;
   for (std::string& arg : args) {
@@ -66,6 +85,9 @@ pid_t Spawn(std::vector<std::string> args, const std::string& port) {
 struct Options {
   std::string sketch = UNO_DEFAULT_SKETCH;
   std::string bootloader = UNO_DEFAULT_BOOTLOADER;
+  unsigned goneAfterPages = 0;  // 0: it stays
+  std::string signature;        // empty: the ATmega328P's own
+  bool corruptReads = false;
   std::vector<std::string> command;
 };
 
@@ -78,6 +100,12 @@ bool Parse(int argc, char* argv[], Options& options) {
       options.sketch.clear();
     } else if (arg == "--bootloader" && i + 1 < argc) {
       options.bootloader = argv[++i];
+    } else if (arg == "--sparisce-dopo-pagine" && i + 1 < argc) {
+      options.goneAfterPages = static_cast<unsigned>(std::strtoul(argv[++i], nullptr, 10));
+    } else if (arg == "--firma" && i + 1 < argc) {
+      options.signature = argv[++i];
+    } else if (arg == "--rilettura-errata") {
+      options.corruptReads = true;
     } else if (arg == "--") {
       options.command.assign(argv + i + 1, argv + argc);
       return !options.command.empty();
@@ -94,7 +122,8 @@ int main(int argc, char* argv[]) {
   Options options;
   if (!Parse(argc, argv, options)) {
     std::fprintf(stderr,
-                 "uso: %s [--sketch ELF | --vuota] [--bootloader HEX] [-- COMANDO ARG...]\n",
+                 "uso: %s [--sketch ELF | --vuota] [--bootloader HEX] [--sparisce-dopo-pagine N] "
+                 "[--firma XXXXXX] [--rilettura-errata] [-- COMANDO ARG...]\n",
                  argv[0]);
     return 2;
   }
@@ -109,9 +138,13 @@ int main(int argc, char* argv[]) {
   bool sketchRunning = false;
   std::size_t toBootloader = 0;
   bool bootloaderAnswered = false;
+  uno::BootloaderFaults faults(options.signature, options.corruptReads);
+  bool sameSpeed = true;
+  unsigned shownSpeeds[2] = {0, 0};  // the PC's and the board's, last shown unequal
   board.onTransmit = [&](char byte) {
     bootloaderAnswered = bootloaderAnswered || !sketchRunning;
-    port.Write(byte);
+    const char sent = sketchRunning ? byte : faults.Sent(byte);
+    port.Write(sameSpeed ? sent : Garbled(sent));
   };
   board.onSketchStart = [&](unsigned pagesWritten) {
     sketchRunning = true;
@@ -124,6 +157,15 @@ int main(int argc, char* argv[]) {
       std::printf("Persi nel bootloader: %zu byte\n", toBootloader);
     }
     toBootloader = 0;
+  };
+  board.onPageWritten = [&options](unsigned pages) {
+    if (pages == 1) {
+      std::printf("Scrittura della flash iniziata\n");
+    }
+    if (pages == options.goneAfterPages) {
+      std::printf("Scheda scollegata dopo %u pagine scritte\n", pages);
+      g_stop = 1;
+    }
   };
   board.onBlankFlash = [] {
     std::printf("Nessuno sketch nella flash: la scheda attende un caricamento\n");
@@ -149,6 +191,7 @@ int main(int argc, char* argv[]) {
         sketchRunning = false;
         bootloaderAnswered = false;
         toBootloader = 0;
+        faults.Reset();
         break;
       case uno::PtyPort::Change::kClosed:
         std::printf("Porta chiusa\n");
@@ -157,9 +200,26 @@ int main(int argc, char* argv[]) {
         break;
     }
     if (port.IsOpen()) {
-      const std::string bytes = port.Read();
+      const unsigned pcSpeed = port.Speed();
+      const bool same = !board.Receiving() || SameSpeed(pcSpeed, board.Baud());
+      if (!same && (sameSpeed || pcSpeed != shownSpeeds[0] || board.Baud() != shownSpeeds[1])) {
+        std::printf(
+            "Velocità diverse: il PC a %u baud, la scheda a %u: i byte arrivano "
+            "storpiati\n",
+            pcSpeed, board.Baud());
+        shownSpeeds[0] = pcSpeed;
+        shownSpeeds[1] = board.Baud();
+      }
+      sameSpeed = same;
+      std::string bytes = port.Read();
+      if (!sameSpeed) {
+        for (char& byte : bytes) {
+          byte = Garbled(byte);
+        }
+      }
       if (!sketchRunning) {
         toBootloader += bytes.size();
+        faults.Received(bytes);
       }
       board.Receive(bytes);
     }

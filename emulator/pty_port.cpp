@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -65,6 +66,28 @@ std::string PtyPort::Read() {
     }
     bytes.append(chunk, static_cast<std::size_t>(got));
   }
+}
+
+// The two sides of a pseudo-terminal share one set of line settings: the
+// master reads what the program set on the slave.
+unsigned PtyPort::Speed() const {
+  termios settings{};
+  if (::tcgetattr(master_, &settings) != 0) {
+    return 0;
+  }
+  static constexpr struct {
+    speed_t code;
+    unsigned baud;
+  } kSpeeds[] = {{B1200, 1200},     {B2400, 2400},     {B4800, 4800},     {B9600, 9600},
+                 {B19200, 19200},   {B38400, 38400},   {B57600, 57600},   {B115200, 115200},
+                 {B230400, 230400}, {B460800, 460800}, {B500000, 500000}, {B1000000, 1000000}};
+  const speed_t code = ::cfgetospeed(&settings);
+  for (const auto& speed : kSpeeds) {
+    if (speed.code == code) {
+      return speed.baud;
+    }
+  }
+  return 0;
 }
 
 void PtyPort::Write(char byte) {

@@ -23,6 +23,8 @@ class PtyPort {
   Change Poll();
   // What the program has written, without waiting.
   std::string Read();
+  // The speed in baud that the program has set on its side of the line.
+  unsigned Speed() const;
   // Sends bytes to the program; what it does not take is dropped, as the
   // board's USB chip drops what nobody reads.
   void Write(char byte);

@@ -36,6 +36,7 @@ constexpr avr_io_addr_t kUcsr0C = 0xC2;
 constexpr avr_io_addr_t kUbrr0L = 0xC4;
 constexpr avr_io_addr_t kUbrr0H = 0xC5;
 constexpr std::uint8_t kU2x0 = 1U << 1;
+constexpr std::uint8_t kRxen0 = 1U << 4;
 constexpr std::uint8_t kUcsz02 = 1U << 2;
 constexpr std::uint8_t kUsbs0 = 1U << 3;
 constexpr std::uint8_t kUpm0 = 3U << 4;
@@ -228,10 +229,19 @@ void Uno::Receive(const std::string& bytes) {
   StartFeeding();
 }
 
-std::uint64_t Uno::FrameCycles() const {
+unsigned Uno::BitCycles() const {
   const std::uint8_t* data = avr_->data;
   const unsigned ubrr = data[kUbrr0L] | ((data[kUbrr0H] & 0x0FU) << 8);
-  const unsigned bitCycles = (ubrr + 1) * ((data[kUcsr0A] & kU2x0) != 0 ? 8 : 16);
+  return (ubrr + 1) * ((data[kUcsr0A] & kU2x0) != 0 ? 8 : 16);
+}
+
+unsigned Uno::Baud() const { return kFrequency / BitCycles(); }
+
+bool Uno::Receiving() const { return (avr_->data[kUcsr0B] & kRxen0) != 0; }
+
+std::uint64_t Uno::FrameCycles() const {
+  const std::uint8_t* data = avr_->data;
+  const unsigned bitCycles = BitCycles();
   static constexpr unsigned kDataBits[] = {5, 6, 7, 8, 8, 8, 8, 9};
   const unsigned size = ((data[kUcsr0B] & kUcsz02) != 0 ? 4U : 0U) | ((data[kUcsr0C] >> 1) & 3U);
   const unsigned parity = (data[kUcsr0C] & kUpm0) != 0 ? 1 : 0;
@@ -305,6 +315,9 @@ void Uno::OnSpmControlWrite(avr_irq_t*, std::uint32_t value, void* self) {
   auto* board = static_cast<Uno*>(self);
   if ((value & kSpmCommand) == kPageWrite) {
     ++board->pagesWritten_;
+    if (board->onPageWritten) {
+      board->onPageWritten(board->pagesWritten_);
+    }
   }
 }
 

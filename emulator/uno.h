@@ -47,6 +47,10 @@ class Uno {
   void Receive(const std::string& bytes);
   // The cycles that one frame takes on the line as the UART is set now.
   std::uint64_t FrameCycles() const;
+  // The speed in baud that the UART is set to now, and whether the running
+  // code has turned its receiver on.
+  unsigned Baud() const;
+  bool Receiving() const;
   // Called with each byte the microcontroller sends on TX.
   std::function<void(char)> onTransmit;
   // Called once the sketch has set the duty of pin 9 (analogWrite), with the
@@ -55,6 +59,9 @@ class Uno {
   // Called the first time the sketch runs after a reset, with the pages of
   // flash that the bootloader wrote since the port opened.
   std::function<void(unsigned pagesWritten)> onSketchStart;
+  // Called each time the bootloader writes a page of flash, with the pages
+  // it has written since the last reset.
+  std::function<void(unsigned pagesWritten)> onPageWritten;
   // Called instead, once after each external reset, when the bootloader
   // hands over to an application section that holds nothing.
   std::function<void()> onBlankFlash;
@@ -68,6 +75,7 @@ class Uno {
   static void OnSpmControlWrite(avr_irq_t* irq, std::uint32_t value, void* self);
   static std::uint64_t FeedNextByte(avr_t* avr, std::uint64_t when, void* self);
   void StartFeeding();
+  unsigned BitCycles() const;
   void EnterApplication();
   void SlideOverErasedFlash();
   Pwm ReadPwm() const;

@@ -25,12 +25,31 @@ std::string Describe(const SerialPortInfo& port) {
   return port.name + " (" + (kind.empty() ? id : kind + ", " + id) + ")";
 }
 
-std::string Filled(std::string text, const std::string& port) {
-  for (std::size_t at = text.find("{}"); at != std::string::npos; at = text.find("{}", at)) {
-    text.replace(at, 2, port);
-    at += port.size();
+// "Porta seriale presente: COM3 (...)." or, for more, "Porte seriali presenti: ...".
+std::string PortsListed(const std::vector<SerialPortInfo>& ports) {
+  std::vector<std::string> described;
+  described.reserve(ports.size());
+  for (const SerialPortInfo& port : ports) {
+    described.push_back(Describe(port));
   }
-  return text;
+  return (ports.size() == 1 ? "Porta seriale presente: " : "Porte seriali presenti: ") +
+         Joined(described) + ".";
+}
+
+// The board's entry in Device Manager's "Porte (COM e LPT)": its own name
+// where the system gave it, else the name that its driver gives it. FTDI's
+// driver has English names only, on an Italian Windows too.
+std::string DeviceManagerEntry(const SerialPortInfo& board) {
+  if (!board.entry.empty()) {
+    return board.entry;
+  }
+  const UsbId usb = board.usb.value_or(UsbId{});
+  const std::string kind = ArduinoKind(usb);
+  const std::string name = IsArduinoUno(usb)           ? "Arduino Uno"
+                           : kind.ends_with("(CH340)") ? "USB-SERIAL CH340"
+                           : kind.ends_with("(FTDI)")  ? "USB Serial Port"
+                                                       : "Dispositivo seriale USB";
+  return name + " (" + board.name + ")";
 }
 
 bool IsModemManager(const std::string& holder) { return holder.starts_with("ModemManager ("); }
@@ -58,6 +77,14 @@ std::string ModemManagerAdvice(const std::optional<UsbId>& board) {
 
 }  // namespace
 
+std::string FillPort(std::string text, const std::string& port) {
+  for (std::size_t at = text.find("{}"); at != std::string::npos; at = text.find("{}", at)) {
+    text.replace(at, 2, port);
+    at += port.size();
+  }
+  return text;
+}
+
 bool IsArduinoUno(const UsbId& id) {
   return (id.vendor == kArduinoLlc || id.vendor == kArduinoSrl) &&
          (id.product == 0x0043 || id.product == 0x0001 || id.product == 0x0243);
@@ -84,7 +111,9 @@ bool LooksLikeArduino(const SerialPortInfo& port) {
 }
 
 const SerialPortInfo* FirstBoard(const std::vector<SerialPortInfo>& ports) {
-  const auto board = std::find_if(ports.begin(), ports.end(), LooksLikeArduino);
+  const auto board = std::find_if(ports.begin(), ports.end(), [](const SerialPortInfo& port) {
+    return !port.noDriver && LooksLikeArduino(port);
+  });
   return board != ports.end() ? &*board : nullptr;
 }
 
@@ -109,51 +138,207 @@ std::string UdevRuleSteps(const UsbId& id) {
          "--reload, scollega e ricollega la scheda";
 }
 
-std::string MissingPortAdvice(const std::vector<SerialPortInfo>& ports,
-                              const std::string& makeCom4) {
-  if (ports.empty()) {
-    return "Non c'è nessuna porta seriale: collega la scheda al computer con il cavo USB e "
-           "avvia di nuovo Brenvale.";
+std::string ReportText(const PortReport& report) {
+  std::string text = report.problem;
+  if (!report.action.empty()) {
+    text += "\n" + report.action;
   }
-  std::vector<std::string> described;
-  std::vector<std::string> boards;
-  for (const SerialPortInfo& port : ports) {
-    described.push_back(Describe(port));
-    if (LooksLikeArduino(port)) {
-      boards.push_back(port.name);
-    }
+  if (!report.details.empty()) {
+    text += "\n\n" + report.details;
   }
-  std::string text = "Porte seriali presenti: " + Joined(described) + ".\n";
-  if (boards.size() == 1) {
-    text += "La scheda Arduino è su " + boards[0] + ": per farla diventare COM4 " +
-            Filled(makeCom4, boards[0]) + ".";
-    return text;
-  }
+  return text;
+}
+
+namespace {
+
+// One board or more on ports of their own, none of them COM4.
+PortReport BoardsReport(const std::vector<std::string>& boards, const Com4Way& way,
+                        const std::string& listed) {
+  PortReport report{"La scheda Arduino è su " + boards[0] + ", non su COM4.",
+                    FillPort(way.action, boards[0]),
+                    "Per farlo a mano: " + FillPort(way.steps, boards[0]) + ".\n\n" + listed,
+                    "Mostra i passaggi per farlo a mano"};
   if (boards.size() > 1) {
-    text += "Sembrano schede Arduino: " + Joined(boards) +
-            ". Lascia collegata solo quella da usare; per farla diventare COM4 " +
-            Filled(makeCom4, boards[0]) + ".";
-    return text;
+    report.problem = "Ci sono più schede Arduino (" + Joined(boards) + "), e nessuna è su COM4.";
+    report.action = "Lascia collegata solo la scheda da usare e avvia di nuovo Brenvale.";
   }
-  // Ports the system cannot tell anything of may be the board.
+  return report;
+}
+
+// No port looks like a board: the ports the system cannot tell anything of
+// may be it.
+PortReport NoBoardReport(const std::vector<SerialPortInfo>& ports, const Com4Way& way,
+                         const std::string& listed) {
   std::vector<std::string> unknown;
   for (const SerialPortInfo& port : ports) {
     if (!port.known) {
       unknown.push_back(port.name);
     }
   }
-  if (unknown.size() == 1) {
-    text += "Se la scheda è su " + unknown[0] + ", per farla diventare COM4 " +
-            Filled(makeCom4, unknown[0]) + ".";
-  } else if (unknown.size() > 1) {
-    text += "Se la scheda è su una di queste (" + Joined(unknown) + "), per farla diventare COM4 " +
-            Filled(makeCom4, "la sua porta") + ".";
-  } else {
-    text +=
-        "Nessuna sembra una scheda Arduino: collega la scheda con il cavo USB e avvia di "
-        "nuovo Brenvale.";
+  if (unknown.empty()) {
+    return {"Nessuna porta seriale di questo computer è una scheda Arduino.",
+            "Collega la scheda al computer con il cavo USB e avvia di nuovo Brenvale.", listed};
   }
-  return text;
+  const std::string port = unknown.size() == 1 ? unknown[0] : "la sua porta";
+  return {
+      "Brenvale non trova la scheda Arduino su COM4.",
+      (unknown.size() == 1 ? "Se la scheda è su " + unknown[0]
+                           : "Se la scheda è su una di queste porte (" + Joined(unknown) + ")") +
+          ", assegnale COM4 come spiegano i passaggi; se non è collegata, collegala.",
+      "Per farlo a mano: " + FillPort(way.steps, port) + ".\n\n" + listed,
+      "Mostra i passaggi per farlo a mano"};
+}
+
+}  // namespace
+
+PortReport ReportOfMissingPort(const std::vector<SerialPortInfo>& ports, const Com4Way& way) {
+  std::vector<SerialPortInfo> real;
+  std::vector<SerialPortInfo> driverless;
+  for (const SerialPortInfo& port : ports) {
+    (port.noDriver ? driverless : real).push_back(port);
+  }
+  std::vector<std::string> boards;
+  for (const SerialPortInfo& port : real) {
+    if (LooksLikeArduino(port)) {
+      boards.push_back(port.name);
+    }
+  }
+  if (boards.empty() && !driverless.empty()) {
+    PortReport report = NoDriverReport(driverless.front());
+    if (!real.empty()) {
+      report.details += "\n\n" + PortsListed(real);
+    }
+    return report;
+  }
+  if (real.empty()) {
+    return {"Non c'è nessuna porta seriale: la scheda Arduino non è collegata.",
+            "Collega la scheda al computer con il cavo USB e avvia di nuovo Brenvale.",
+            "Brenvale usa la porta COM4, e questo computer non ha nessuna porta seriale. Se la "
+            "scheda è collegata e non compare, forse il cavo è solo di ricarica: provane uno che "
+            "porti anche i dati."};
+  }
+  return boards.empty() ? NoBoardReport(real, way, PortsListed(real))
+                        : BoardsReport(boards, way, PortsListed(real));
+}
+
+Com4Way DeviceManagerWay(const SerialPortInfo* board) {
+  const std::string entry =
+      board != nullptr ? "su \"" + DeviceManagerEntry(*board) + "\""
+                       : "sulla voce della scheda, che termina con il numero della sua porta";
+  return {
+      "Assegna COM4 alla scheda in Gestione dispositivi, con i passaggi che trovi qui sotto.",
+      "apri Gestione dispositivi (scrivi \"Gestione dispositivi\" nel menu Start), espandi "
+      "\"Porte (COM e LPT)\" e fai clic con il tasto destro " +
+          entry +
+          ". Scegli \"Proprietà\", in alto \"Impostazioni della porta\", poi \"Avanzate...\", e "
+          "in \"Numero porta COM\" scegli COM4; conferma con \"OK\" in tutte e due le finestre, "
+          "poi scollega la scheda e ricollegala. Se l'elenco mostra \"COM4 (in uso)\" e nessun "
+          "dispositivo collegato usa COM4, sceglila lo stesso e rispondi \"Sì\" all'avviso di "
+          "Windows"};
+}
+
+// An Uno becomes COM4 through the package's udev rule; any other board
+// through a rule of its own, with its ids, in a file of its own so that it
+// does not hide the package's.
+Com4Way UdevWay(const SerialPortInfo* board) {
+  const std::optional<UsbId> usb = board != nullptr ? board->usb : std::nullopt;
+  if (!usb) {
+    return {
+        "Installa il pacchetto brenvale, poi scollega e ricollega la scheda: la sua regola "
+        "udev chiama /dev/COM4 un Arduino Uno.",
+        "installa il pacchetto brenvale, se non l'hai già fatto: la sua regola udev chiama "
+        "/dev/COM4 un Arduino Uno; per un'altra scheda aggiungi la regola della guida con i "
+        "suoi id USB; poi scollega e ricollega la scheda"};
+  }
+  if (IsArduinoUno(*usb)) {
+    return {
+        "Installa il pacchetto brenvale, poi scollega e ricollega la scheda: la sua regola "
+        "udev la chiama /dev/COM4.",
+        "installa il pacchetto brenvale, se non l'hai già fatto: la sua regola udev la chiama "
+        "/dev/COM4; poi scollega e ricollega la scheda"};
+  }
+  return {
+      "Scrivi la regola udev della scheda con il comando che trovi qui sotto, poi scollega e "
+      "ricollega la scheda.",
+      UdevRuleSteps(*usb)};
+}
+
+PortReport NoDriverReport(const SerialPortInfo& board) {
+  const UsbId usb = board.usb.value_or(UsbId{});
+  const std::string kind = ArduinoKind(usb);
+  const std::string entry = board.entry.empty() ? kind : board.entry;
+  PortReport report{
+      "La scheda \"" + entry + "\" è collegata, ma Windows non ha il driver per usarla.", "",
+      "In Gestione dispositivi la scheda compare sotto \"Altri dispositivi\" come \"" + entry +
+          "\", con un triangolo giallo e senza un numero di porta COM. "};
+  if (kind.ends_with("(CH340)")) {
+    report.action =
+        "Installa il driver CH340 del produttore del chip, WCH, poi scollega e ricollega la "
+        "scheda.";
+    report.details +=
+        "Le schede con il chip CH340 hanno bisogno del driver del suo produttore: scarica "
+        "CH341SER.EXE dal sito di WCH (www.wch-ic.com), avvialo e premi \"INSTALL\".";
+  } else if (kind.ends_with("(FTDI)")) {
+    report.action =
+        "Installa il driver VCP di FTDI, il produttore del chip, poi scollega e ricollega la "
+        "scheda.";
+    report.details +=
+        "Le schede con un chip FTDI hanno bisogno del driver VCP del suo produttore: scaricalo dal "
+        "sito di FTDI (ftdichip.com) e installalo.";
+  } else {
+    report.action =
+        "Installa l'IDE Arduino, che porta con sé il driver della scheda, poi scollega e ricollega "
+        "la scheda.";
+    report.details +=
+        "Windows 7, 8 e 8.1 non hanno un driver per l'Arduino Uno (Windows 10 e 11 sì): lo porta "
+        "l'IDE Arduino, da www.arduino.cc, che durante l'installazione chiede di installare i "
+        "driver: rispondi \"Installa\".";
+  }
+  report.details +=
+      " Poi scollega e ricollega la scheda: comparirà in \"Porte (COM e LPT)\" con un numero di "
+      "porta COM, e Brenvale ti aiuterà ad assegnarle COM4.";
+  return report;
+}
+
+PortReport DeclinedConsentReport(unsigned long code) {
+  return {"COM4 non è stata assegnata alla scheda: hai risposto No alla richiesta di Windows.",
+          "Per riprovare, avvia di nuovo Brenvale, premi \"Imposta la scheda su COM4\" e rispondi "
+          "\"Sì\" alla richiesta di Windows.",
+          "Assegnare COM4 alla scheda richiede il consenso di un amministratore: senza, Windows "
+          "non avvia brenvale-imposta-com4.exe. Puoi anche assegnare COM4 a mano in Gestione "
+          "dispositivi: i passaggi sono nel rapporto che Brenvale mostra all'avvio, sotto "
+          "\"Mostra i passaggi per farlo a mano\".\nCodice di errore: " +
+              std::to_string(code)};
+}
+
+PortReport ReportOfBusyPort(const std::vector<std::string>& holders,
+                            const std::optional<UsbId>& board) {
+  if (holders.empty()) {
+    return {"La porta {} è già usata da un altro programma.",
+            "Chiudi il programma che usa la porta e avvia di nuovo Brenvale.",
+            "Può essere, per esempio, il monitor seriale dell'IDE Arduino o un altro Brenvale già "
+            "aperto."};
+  }
+  std::vector<std::string> others;
+  std::copy_if(holders.begin(), holders.end(), std::back_inserter(others),
+               [](const std::string& holder) { return !IsModemManager(holder); });
+  const std::string problem = "La porta {} è già usata da " + Joined(holders) + ".";
+  if (others.size() == holders.size()) {
+    return {problem,
+            "Chiudi " + std::string(holders.size() == 1 ? "quel programma" : "quei programmi") +
+                " e avvia di nuovo Brenvale.",
+            ""};
+  }
+  PortReport report{problem, "", ModemManagerAdvice(board)};
+  report.action = board && !IsArduinoUno(*board)
+                      ? "Scrivi la regola udev della scheda con il comando che trovi qui sotto, "
+                        "poi avvia di nuovo Brenvale."
+                      : "Installa il pacchetto brenvale, poi scollega e ricollega la scheda e "
+                        "avvia di nuovo Brenvale.";
+  if (!others.empty()) {
+    report.details += "\nChiudi anche " + Joined(others) + ".";
+  }
+  return report;
 }
 
 std::string BusyPortAdvice(const std::vector<std::string>& holders,
@@ -165,7 +350,7 @@ std::string BusyPortAdvice(const std::vector<std::string>& holders,
   std::vector<std::string> others;
   std::copy_if(holders.begin(), holders.end(), std::back_inserter(others),
                [](const std::string& holder) { return !IsModemManager(holder); });
-  std::string text = "La porta è usata da: " + Joined(holders) + ".\n";
+  std::string text = "La porta è già usata da " + Joined(holders) + ".\n";
   if (others.size() == holders.size()) {
     return text + "Chiudi " + (holders.size() == 1 ? "quel programma" : "quei programmi") +
            " e prova di nuovo.";
@@ -175,6 +360,24 @@ std::string BusyPortAdvice(const std::vector<std::string>& holders,
     text += "\nChiudi anche " + Joined(others) + ".";
   }
   return text;
+}
+
+PortReport ReportOfForbiddenPort(const std::string& group, const std::string& user) {
+  // Joining root's group would give the user far more than the port.
+  if (group == "root") {
+    return {"Non hai il permesso di usare la porta {}.",
+            "Installa il pacchetto brenvale, poi scollega e ricollega la scheda.",
+            "La porta appartiene al gruppo root, quello dell'amministratore: non aggiungervi il "
+            "tuo utente. La regola udev del pacchetto brenvale lascia usare un Arduino Uno "
+            "all'utente della sessione aperta."};
+  }
+  return {"Non hai il permesso di usare la porta {}: è riservata al gruppo " + group + ".",
+          "Aggiungi il tuo utente al gruppo " + group +
+              " con il comando che trovi qui sotto, poi esci dalla sessione e rientra.",
+          "La porta appartiene al gruppo " + group + ". Il comando:\n    sudo usermod -aG " +
+              group + " " + user +
+              "\nIn alternativa, se non l'hai già fatto, installa il pacchetto brenvale: la sua "
+              "regola udev lascia usare un Arduino Uno all'utente della sessione aperta."};
 }
 
 std::string AccessDeniedAdvice(const std::string& group, const std::string& user) {

@@ -23,7 +23,58 @@ struct SerialPortInfo {
   // Its initializer lets a brace list leave it out without the compilers'
   // missing-field warning.
   std::string device = {};  // NOLINT(readability-redundant-member-init)
+  // The device's name as Device Manager lists it, "Arduino Uno (COM3)"; ""
+  // where the system has none.
+  std::string entry = {};  // NOLINT(readability-redundant-member-init)
+  // A board that the system sees but has no driver for, and so no port:
+  // its name is empty, its entry is the one under "Altri dispositivi".
+  bool noDriver = false;
 };
+
+// An error report in the three parts that every report of a port has: what
+// is wrong, in the user's terms, on one line; the one thing to do next, on
+// one line; and the details for whoever helps: the steps by hand, the ports
+// found, the system's own reason.
+struct PortReport {
+  std::string problem;
+  std::string action;
+  std::string details;
+  // The label of the control that shows the details, where it has one.
+  std::string detailsLabel = "Mostra i dettagli";
+  bool empty() const { return problem.empty(); }
+};
+
+// The three parts as one text, for a terminal or a plain message box: the
+// problem, the action, then the details after a blank line.
+std::string ReportText(const PortReport& report);
+
+// How this system makes a board COM4, for a board on port {}: the one line
+// to do, and the steps by hand.
+struct Com4Way {
+  std::string action;
+  std::string steps;
+};
+
+// On Windows: Device Manager's "Porte (COM e LPT)", the board's entry named
+// as the list shows it.
+Com4Way DeviceManagerWay(const SerialPortInfo* board);
+
+// On Linux: the package's udev rule for an Uno, a rule of its own for any
+// other board.
+Com4Way UdevWay(const SerialPortInfo* board);
+
+// What the COM4 button of the Windows report does, as the report's action.
+inline constexpr char kSetCom4Action[] =
+    "Premi \"Imposta la scheda su COM4\": Windows ti chiede il consenso di un amministratore, "
+    "poi Brenvale si riavvia da solo.";
+
+// The report when the user declined Windows' consent prompt for the COM4
+// helper; code is the system's (ERROR_CANCELLED).
+PortReport DeclinedConsentReport(unsigned long code);
+
+// For a board that Windows sees, by its USB ids, without a driver: what to
+// install, and where Device Manager shows it.
+PortReport NoDriverReport(const SerialPortInfo& board);
 
 // "Arduino Uno", "Arduino", "compatibile Arduino (CH340)" and the like for
 // the USB ids of Arduino boards and of the USB chips of common clones; empty
@@ -37,8 +88,12 @@ bool IsArduinoUno(const UsbId& id);
 // Whether the port's USB ids are those of an Arduino board or a clone's chip.
 bool LooksLikeArduino(const SerialPortInfo& port);
 
-// The first port that looks like an Arduino board, or nullptr.
+// The first port that looks like an Arduino board, or nullptr; a board
+// without a driver has no port, and is not one.
 const SerialPortInfo* FirstBoard(const std::vector<SerialPortInfo>& ports);
+
+// The text with every {} replaced by the port's name.
+std::string FillPort(std::string text, const std::string& port);
 
 // "a, b, c".
 std::string Joined(const std::vector<std::string>& items);
@@ -53,20 +108,24 @@ std::string UdevRuleLine(const UsbId& id);
 // replugging the board.
 std::string UdevRuleSteps(const UsbId& id);
 
-// For a port that does not exist. makeCom4 finishes the sentence "to make it
-// COM4, ..." for this system, with {} standing for the board's port.
-std::string MissingPortAdvice(const std::vector<SerialPortInfo>& ports,
-                              const std::string& makeCom4);
+// For a COM4 that does not exist: the ports there are (and boards without a
+// driver), which of them is the board, and how this system makes it COM4.
+PortReport ReportOfMissingPort(const std::vector<SerialPortInfo>& ports, const Com4Way& way);
 
 // For a port that other programs hold; holders as "arduino (PID 4242)",
 // empty where the system does not say. board: the port's USB ids where
 // known, for the rule that keeps ModemManager off a board that the package's
 // rule does not name.
+PortReport ReportOfBusyPort(const std::vector<std::string>& holders,
+                            const std::optional<UsbId>& board = std::nullopt);
+// The same as one text, for the sketch loader's reports.
 std::string BusyPortAdvice(const std::vector<std::string>& holders,
                            const std::optional<UsbId>& board = std::nullopt);
 
 // For a port the user may not open: the group that owns the device and the
 // user's own name, for the command that grants access.
+PortReport ReportOfForbiddenPort(const std::string& group, const std::string& user);
+// What to do, as one text, for the sketch loader's reports.
 std::string AccessDeniedAdvice(const std::string& group, const std::string& user);
 
 }  // namespace brenvale

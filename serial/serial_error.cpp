@@ -5,74 +5,122 @@
 namespace brenvale {
 namespace {
 
-const char* Explanation(SerialError::Kind kind) {
-  using Kind = SerialError::Kind;
+using Kind = SerialError::Kind;
+
+const char* Explanation(Kind kind) {
   switch (kind) {
-    case Kind::kMissing:
-      return "la porta non esiste su questo computer";
-    case Kind::kBusy:
-      return "la porta è già in uso da un altro programma";
-    case Kind::kAccessDenied:
-      return "accesso negato alla porta";
-    case Kind::kNotSerial:
-      return "non è una porta seriale";
-    case Kind::kSettingsRefused:
-      return "la porta non accetta le impostazioni della linea";
-    case Kind::kOpenFailed:
-      return "la porta non si apre";
-    case Kind::kLineFailed:
-      return "la linea non accetta più dati (scheda scollegata o porta guasta)";
-    case Kind::kNotOpen:
-      return "la porta non è aperta";
-    case Kind::kAlreadyOpen:
-      return "la porta è già aperta";
     case Kind::kInvalidPort:
       return "Numero di porta non valido";
     case Kind::kInvalidSettings:
       return "Impostazioni della linea non valide";
     case Kind::kInvalidOutput:
       return "Carattere che non si può trasmettere sulla linea";
+    default:
+      return "Errore della porta seriale";
   }
-  return "errore sconosciuto";
 }
 
-std::string Compose(SerialError::Kind kind, const std::string& port, const std::string& device,
-                    const std::string& reason, SerialError::Source source) {
-  using Kind = SerialError::Kind;
-  std::string text = kind <= Kind::kOpenFailed   ? "Impossibile aprire la porta "
-                     : kind == Kind::kLineFailed ? "Errore di trasmissione sulla porta "
-                                                 : "Impossibile usare la porta ";
-  text += port;
-  if (!device.empty() && device != port) {
-    text += " (" + device + ")";
+// What is wrong and what to do, for a port of which nothing more is known;
+// {} stands for the port.
+PortReport KindReport(Kind kind) {
+  const char* again = "Scollega e ricollega la scheda, poi avvia di nuovo Brenvale.";
+  switch (kind) {
+    case Kind::kMissing:
+      return {"La porta {} non esiste su questo computer: la scheda Arduino non è collegata.",
+              "Collega la scheda al computer con il cavo USB e avvia di nuovo Brenvale.", ""};
+    case Kind::kBusy:
+      return {"La porta {} è già usata da un altro programma.",
+              "Chiudi il programma che usa la porta e avvia di nuovo Brenvale.", ""};
+    case Kind::kAccessDenied:
+      return {"Non hai il permesso di usare la porta {}.",
+              "Chiedi a chi amministra il computer di darti accesso alla porta.", ""};
+    case Kind::kNotSerial:
+      return {"{} non è una porta seriale: il nome è di un altro dispositivo.",
+              "Assegna {} alla scheda Arduino, poi avvia di nuovo Brenvale.", ""};
+    case Kind::kSettingsRefused:
+      return {"La porta {} non accetta le impostazioni della linea.", again, ""};
+    case Kind::kOpenFailed:
+      return {"La porta {} non si apre.", again, ""};
+    case Kind::kLineFailed:
+      return {"La scheda su {} non riceve più dati: forse è stata scollegata.",
+              "Controlla il cavo USB, ricollega la scheda e avvia di nuovo Brenvale.", ""};
+    case Kind::kNotOpen:
+      return {"La porta {} non è aperta.", "Avvia di nuovo Brenvale.", ""};
+    case Kind::kAlreadyOpen:
+      return {"La porta {} è già aperta.", "Avvia di nuovo Brenvale.", ""};
+    default:
+      return {Explanation(kind), "", ""};
   }
-  text += ": ";
-  text += Explanation(kind);
-  text += ".";
-  if (!reason.empty()) {
-    text +=
-        source == SerialError::Source::kSystem ? "\nMotivo indicato dal sistema: " : "\nDettagli: ";
-    text += reason;
+}
+
+// The device's name where the user may meet it: not Windows' device path.
+bool ShowsDevice(const std::string& device, const std::string& port) {
+  return !device.empty() && device != port && !device.starts_with("\\\\.\\");
+}
+
+// "Porta: COM4 (/dev/COM4)", then the reason: the system's words and, on its
+// own line, its code. For a missing port the system's words speak of a file
+// ("Impossibile trovare il file specificato"): the code alone is told.
+std::string Details(Kind kind, const std::string& port, const std::string& device,
+                    const std::string& reason, SerialError::Source source) {
+  std::string text = "Porta: " + port + (ShowsDevice(device, port) ? " (" + device + ")" : "");
+  if (reason.empty()) {
+    return text;
+  }
+  if (source == SerialError::Source::kProgram) {
+    return text + "\nDettagli: " + reason;
+  }
+  std::string words = reason;
+  std::string code;
+  if (const std::size_t at = reason.rfind(" (codice ");
+      at != std::string::npos && reason.ends_with(")")) {
+    words = reason.substr(0, at);
+    code = reason.substr(at + 9, reason.size() - at - 10);
+  } else if (reason.starts_with("codice ")) {
+    words.clear();
+    code = reason.substr(7);
+  }
+  if (!words.empty() && !(kind == Kind::kMissing && !code.empty())) {
+    text += "\nMotivo indicato dal sistema: " + words;
+  }
+  if (!code.empty()) {
+    text += "\nCodice di errore: " + code;
   }
   return text;
+}
+
+PortReport Filled(PortReport report, const std::string& port) {
+  report.problem = FillPort(report.problem, port);
+  report.action = FillPort(report.action, port);
+  return report;
 }
 
 }  // namespace
 
 SerialError::SerialError(Kind kind, std::string port, const std::string& device, std::string reason,
                          Source source)
-    : std::runtime_error(Compose(kind, port, device, reason, source)),
-      kind_(kind),
-      port_(std::move(port)),
-      reason_(std::move(reason)) {}
+    : SerialError(kind, "") {
+  port_ = std::move(port);
+  reason_ = std::move(reason);
+  report_ = Filled(KindReport(kind), port_);
+  report_.details = Details(kind, port_, device, reason_, source);
+  static_cast<std::runtime_error&>(*this) = std::runtime_error(ReportText(report_));
+}
 
-SerialError::SerialError(const SerialError& error, const std::string& advice)
-    : std::runtime_error(std::string(error.what()) + "\n\n" + advice),
-      kind_(error.kind_),
-      port_(error.port_),
-      reason_(error.reason_) {}
+SerialError::SerialError(const SerialError& error, const PortReport& advice)
+    : std::runtime_error(""), kind_(error.kind_), port_(error.port_), reason_(error.reason_) {
+  report_ = Filled(advice, port_);
+  if (report_.action.empty()) {
+    report_.action = error.report_.action;
+  }
+  report_.details = advice.details.empty() ? error.report_.details
+                                           : advice.details + "\n\n" + error.report_.details;
+  static_cast<std::runtime_error&>(*this) = std::runtime_error(ReportText(report_));
+}
 
 SerialError::SerialError(Kind kind, const std::string& detail)
-    : std::runtime_error(std::string(Explanation(kind)) + ": " + detail + "."), kind_(kind) {}
+    : std::runtime_error(std::string(Explanation(kind)) + ": " + detail + "."), kind_(kind) {
+  report_.problem = what();
+}
 
 }  // namespace brenvale

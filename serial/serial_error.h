@@ -3,11 +3,14 @@
 #include <stdexcept>
 #include <string>
 
+#include "port_advice.h"
+
 namespace brenvale {
 
-// An operation of the serial component that could not be carried out. what()
-// is the Italian text for the user: the port's name, what failed and, where
-// there is one, the system's own reason or the program's details.
+// An operation of the serial component that could not be carried out. Its
+// report() is the Italian report for the user, in three parts: what is wrong,
+// what to do, and the details (the port, the system's own reason or the
+// program's account); what() is the same as one text.
 class SerialError : public std::runtime_error {
  public:
   enum class Kind {
@@ -29,22 +32,27 @@ class SerialError : public std::runtime_error {
   enum class Source { kSystem, kProgram };
 
   // port: "COM4"; device: the system's name for it, "/dev/ttyS3" or "\\.\COM4";
-  // reason: what more is known, empty where nothing is.
+  // reason: what more is known, empty where nothing is. The system's reason
+  // may end with its code, as "(codice 2)".
   SerialError(Kind kind, std::string port, const std::string& device, std::string reason,
               Source source = Source::kSystem);
   // For errors that concern a value rather than a port.
   SerialError(Kind kind, const std::string& detail);
-  // The same error, with what the user can do about it after the facts.
-  SerialError(const SerialError& error, const std::string& advice);
+  // The same error, told by what is known of the case: the advice's problem
+  // and action, with {} for the port, lead, and its details come before the
+  // error's own.
+  SerialError(const SerialError& error, const PortReport& advice);
 
   Kind kind() const { return kind_; }
   const std::string& port() const { return port_; }
   const std::string& reason() const { return reason_; }
+  const PortReport& report() const { return report_; }
 
  private:
   Kind kind_;
   std::string port_;
   std::string reason_;
+  PortReport report_;
 };
 
 }  // namespace brenvale

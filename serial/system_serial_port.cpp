@@ -1,6 +1,7 @@
 #include "system_serial_port.h"
 
 #include <algorithm>
+#include <limits>
 #include <thread>
 
 #include "port_name.h"
@@ -18,6 +19,10 @@ constexpr std::size_t kAdapterBuffer = 256;
 // than foreseen.
 constexpr auto kLook = std::chrono::milliseconds(10);
 
+// The driver's count before the first look after bytes were handed over:
+// any count is below it.
+constexpr std::size_t kUnknownCount = std::numeric_limits<std::size_t>::max();
+
 }  // namespace
 
 void SystemSerialPort::Open(int port, const LineSettings& settings) {
@@ -27,7 +32,7 @@ void SystemSerialPort::Open(int port, const LineSettings& settings) {
     Acquire(settings);
   } catch (const SerialError& error) {
     Release();
-    const std::string advice = Advice(error);
+    const PortReport advice = Advice(error);
     if (advice.empty()) {
       throw;
     }
@@ -131,6 +136,7 @@ void SystemSerialPort::Close() {
   try {
     lastProgress_ = Clock::now();
     lastInDriver_ = InDriver();
+    lowestInDriver_ = lastInDriver_;
     Flush();
   } catch (...) {
     Discard();
@@ -143,13 +149,16 @@ void SystemSerialPort::Close() {
 }
 
 // Whether the line took anything since the last look: fewer bytes in the
-// driver, or none where the line has all there is to take for now. (A driver
-// may count none while it takes no more, as a pseudo-terminal does.)
+// driver than ever since it was last given any, or none where the line has
+// all there is to take for now. (A driver may count none while it takes no
+// more, as a pseudo-terminal does.) A count that only goes up and down again
+// is no progress.
 void SystemSerialPort::LookAtLine(bool nothingToTake) {
   const std::size_t held = InDriver();
-  if (held < lastInDriver_ || (held == 0 && nothingToTake)) {
+  if (held < lowestInDriver_ || (held == 0 && nothingToTake)) {
     lastProgress_ = Clock::now();
   }
+  lowestInDriver_ = std::min(lowestInDriver_, held);
   lastInDriver_ = held;
 }
 
@@ -168,6 +177,7 @@ void SystemSerialPort::Flush() {
     Drain();
     if (queue_.Bytes() < queued) {
       lastProgress_ = Clock::now();
+      lowestInDriver_ = kUnknownCount;  // the driver holds more now
     }
     if (queue_.Empty()) {
       break;
@@ -197,15 +207,15 @@ void SystemSerialPort::AwaitQuietLine() {
 }
 
 // Advice never throws: the error itself matters more than what is said of it.
-std::string SystemSerialPort::Advice(const SerialError& error) const noexcept {
+PortReport SystemSerialPort::Advice(const SerialError& error) const noexcept {
   try {
     switch (error.kind()) {
       case Kind::kMissing: {
         const std::vector<SerialPortInfo> ports = ListPorts();
-        return MissingPortAdvice(ports, HowToMakeCom4(FirstBoard(ports)));
+        return ReportOfMissingPort(ports, HowToMakeCom4(FirstBoard(ports)));
       }
       case Kind::kBusy:
-        return BusyPortAdvice(Holders(), BoardIds());
+        return ReportOfBusyPort(Holders(), BoardIds());
       case Kind::kAccessDenied:
         return AccessAdvice();
       default:

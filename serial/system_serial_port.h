@@ -63,23 +63,23 @@ class SystemSerialPort : public SerialBackend {
   // The facts for the advice on a port that would not open. A call that
   // throws only costs the advice, never the error itself.
   virtual std::vector<SerialPortInfo> ListPorts() const = 0;
-  // How to make the board COM4, finishing "to make it COM4, ...", with {}
-  // for its port; board is null where no port looks like one.
-  virtual std::string HowToMakeCom4(const SerialPortInfo* board) const = 0;
+  // How to make the board COM4, with {} for its port; board is null where
+  // no port looks like one.
+  virtual Com4Way HowToMakeCom4(const SerialPortInfo* board) const = 0;
   // The programs that hold the port, as "name (PID n)"; none where the
   // system does not say.
   virtual std::vector<std::string> Holders() const = 0;
   // The USB ids of the board behind the port, where the system tells them.
   virtual std::optional<UsbId> BoardIds() const { return std::nullopt; }
-  // What to do about a port that the user may not open; "" for nothing.
-  virtual std::string AccessAdvice() const = 0;
+  // What to do about a port that the user may not open; empty for nothing.
+  virtual PortReport AccessAdvice() const = 0;
 
   SerialError Failure(SerialError::Kind kind, const std::string& reason,
                       SerialError::Source source = SerialError::Source::kSystem) const;
   const std::string& device() const { return device_; }
 
  private:
-  std::string Advice(const SerialError& error) const noexcept;
+  PortReport Advice(const SerialError& error) const noexcept;
   void LookAtLine(bool nothingToTake);
   void WatchLine(bool handedOver);
   Clock::time_point NextCommandAt() const;
@@ -101,9 +101,11 @@ class SystemSerialPort : public SerialBackend {
   bool driverBusy_ = false;
   std::size_t lastCommandSize_ = 0;
   // While closing: when the line last took a byte, or had nothing left to
-  // take; and what the driver held at the last look.
+  // take; what the driver held at the last look; and the least it held since
+  // it was last given bytes.
   Clock::time_point lastProgress_;
   std::size_t lastInDriver_ = 0;
+  std::size_t lowestInDriver_ = 0;
 };
 
 }  // namespace brenvale

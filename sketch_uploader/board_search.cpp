@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "port_reports.h"
 #include "system_ports.h"
 #include "upload_failure.h"
 
@@ -32,6 +33,10 @@ std::string PortsThereAre(const std::vector<SerialPortInfo>& ports) {
   described.reserve(ports.size());
   for (const SerialPortInfo& port : ports) {
     described.push_back(Described(port));
+  }
+  if (ports.size() == 1) {
+    return "Porta seriale presente: " + described.front() + ".\nSe la scheda è su questa, " +
+           NameItWithPorta(ports.front().name);
   }
   return "Porte seriali presenti: " + Joined(described) + ".\nSe la scheda è su una di queste, " +
          NameItWithPorta(ports.front().name);
@@ -76,6 +81,9 @@ BoardPort FindBoard(const std::string& named) {
     throw UploadFailure("Ci sono più schede Arduino: " + Joined(names) +
                         ".\nLascia collegata solo quella da caricare, oppure " +
                         NameItWithPorta(boards.front()->name));
+  }
+  if (const std::vector<SerialPortInfo> driverless = BoardsWithoutDriver(); !driverless.empty()) {
+    throw UploadFailure(NoDriverBoardReport(driverless.front()));
   }
   throw UploadFailure(std::string("Nessuna scheda Arduino trovata: ") + kCom4 +
                       " non esiste e nessuna porta seriale sembra una scheda Arduino.\n" +

@@ -22,6 +22,11 @@ struct RunRequest {
   std::string workingDirectory;
   // "NAME=value" entries ahead of this program's environment.
   std::vector<std::string> extraEnv;
+  // Whether it runs contained: with whatever it starts, in a process group
+  // (a job object on Windows) that ends when this program ends, and that is
+  // ended once the program itself has ended or has been stopped, so that
+  // nothing it left behind holds the run.
+  bool contained = false;
 };
 
 struct CapturedRun {
@@ -38,7 +43,9 @@ struct CapturedRun {
 using Deadline = std::function<Clock::time_point()>;
 
 // Runs the program with stdin empty, to its end or to the deadline; each
-// piece of its output goes to onOutput as it comes.
+// piece of its output goes to onOutput as it comes. The wait for its end
+// once stopped is bounded too. Should onOutput throw, the program is ended
+// and waited for before the exception goes on.
 CapturedRun RunCaptured(const RunRequest& request,
                         const std::function<void(std::string_view)>& onOutput = {},
                         const Deadline& deadline = {});

@@ -16,6 +16,8 @@ struct LoaderFiles {
   // arguments: relative to workingDirectory where there is one.
   std::vector<std::string> configArgs;
   std::string sketchArg;
+  // The sketch's own full path, for the loader to read.
+  std::string sketchPath;
   // "NAME=value" entries for its environment, where the system takes them.
   std::vector<std::string> environment;
 };
@@ -26,5 +28,9 @@ LoaderFiles FindLoaderFiles();
 
 // For avrdude that did not start because it is not there.
 std::string AvrdudeMissingReport();
+
+// For a sketch file that is not the one installed: what is wrong with it,
+// and how to get it back.
+std::string DamagedSketchReport(const std::string& path, const std::string& problem);
 
 }  // namespace brenvale::upload

@@ -37,7 +37,7 @@ class ProgressLines {
 
 }  // namespace
 
-int RunLoaderCommand(const std::vector<std::string>& args) {
+int RunLoaderCommand(const std::vector<std::string>& args, const std::atomic<bool>* stop) {
   const CommandLine line = ParseCommandLine(args);
   if (line.asked == CommandLine::Asked::kHelp) {
     PrintOutput(Usage());
@@ -51,8 +51,8 @@ int RunLoaderCommand(const std::vector<std::string>& args) {
     const UploadPlan plan = PlanUpload(line.options);
     PrintOutput(StartLine(plan) + "\n");
     ProgressLines lines(OutputIsTerminal());
-    const std::string done =
-        RunUpload(plan, [&lines](const UploadProgress& progress) { lines.Show(progress); });
+    const std::string done = RunUpload(
+        plan, [&lines](const UploadProgress& progress) { lines.Show(progress); }, stop);
     PrintOutput(done + "\n");
     return 0;
   } catch (const UploadFailure& failure) {

@@ -60,9 +60,15 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       return Mistake("manca il valore di " + arg);
     }
     const std::string& value = args[++i];
+    if (number == nullptr && value.empty()) {
+      return Mistake("il valore di --porta è vuoto: serve il nome di una porta, come " +
+                     std::string(kPortPlaceholder));
+    }
     if (number == nullptr) {
       line.options.port = value;
-    } else if (!ParseNumber(value, *number, number->field(line.options))) {
+    } else if (ParseNumber(value, *number, number->field(line.options))) {
+      line.options.baudChosen = line.options.baudChosen || std::string(number->name) == "--baud";
+    } else {
       std::string mistake = "valore non valido per " + arg;
       mistake += ": " + value + " (serve un numero da " + std::to_string(number->low);
       mistake += " a " + std::to_string(number->high) + ")";

@@ -10,6 +10,7 @@ struct LoaderOptions {
   std::string port;  // empty: the loader finds the board
   unsigned baud = 115200;
   unsigned attempts = 3;
+  bool baudChosen = false;  // --baud was given: that speed only
 };
 
 struct CommandLine {

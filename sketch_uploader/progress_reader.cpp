@@ -41,10 +41,12 @@ void ProgressReader::Feed(std::string_view output) {
     if (c == '\n' || c == '\r') {
       if (inBar_ && line_.find("100%") != std::string::npos) {
         marks_ = kBarMarks;
+        verified_ = verified_ || step_ == UploadStep::kVerifying;
         Tell(true);
         inBar_ = false;
       }
-      if (line_.find("device initialized") != std::string::npos) {
+      if (line_.find("device initialized") != std::string::npos ||
+          line_.find("device signature = ") != std::string::npos) {
         heard_ = true;
       }
       line_.clear();

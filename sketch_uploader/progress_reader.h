@@ -27,8 +27,10 @@ class ProgressReader {
       : onProgress_(std::move(onProgress)) {}
   void Feed(std::string_view output);
   // Whether avrdude has heard the board: it has begun a bar, or said that
-  // the device is ready.
+  // the device is ready, or given its signature.
   bool HeardTheBoard() const { return heard_; }
+  // Whether the verify's bar has come to its end.
+  bool Verified() const { return verified_; }
 
  private:
   void Tell(bool done);
@@ -39,6 +41,7 @@ class ProgressReader {
   UploadStep step_ = UploadStep::kReading;
   bool wrote_ = false;
   bool heard_ = false;
+  bool verified_ = false;
   unsigned marks_ = 0;  // of the bar's 50
 };
 

@@ -25,12 +25,19 @@ std::string NamedPortProblem(const std::string& name);
 // The serial ports that the system lists.
 std::vector<SerialPortInfo> SystemPorts();
 
-// The programs other than this one that hold the port, as far as the system
-// tells without opening it: "brenvale (PID 42)".
-std::vector<std::string> KnownHolders(const std::string& port);
+// The boards that the system sees with no driver, and so no port (Windows
+// only).
+std::vector<SerialPortInfo> BoardsWithoutDriver();
 
-// Throws UploadFailure when the port cannot be had: another program holds
-// it, or the user may not open it.
+// The programs other than this one and those it started that hold the
+// port, as far as the system tells without opening it: "brenvale (PID 42)".
+std::vector<std::string> KnownHolders(const std::string& port);
+// The report for a port that they hold.
+std::string HeldPortReport(const std::string& port, const std::vector<std::string>& holders);
+
+// Throws UploadFailure when the port cannot be had, as far as a quick look
+// tells: the user may not open it, or (on Windows) Brenvale holds it. The
+// upload looks for every holder while avrdude starts.
 void CheckPortCanBeOpened(const std::string& port);
 
 // After an upload to a board that is not on COM4: how it becomes COM4.

@@ -1,6 +1,10 @@
 #include "upload_job.h"
 
+#include <future>
+#include <vector>
+
 #include "captured_run.h"
+#include "sketch_file.h"
 #include "system_ports.h"
 #include "upload_failure.h"
 #include "upload_report.h"
@@ -14,21 +18,154 @@ std::string Decimal(std::chrono::duration<double> took) {
   return std::to_string(tenths / 10) + "," + std::to_string(tenths % 10);
 }
 
-std::vector<std::string> AvrdudeArgs(const UploadPlan& plan) {
+std::vector<std::string> AvrdudeArgs(const UploadPlan& plan, unsigned baud) {
   std::vector<std::string> args{"avrdude"};
   args.insert(args.end(), plan.files.configArgs.begin(), plan.files.configArgs.end());
-  args.insert(args.end(), {"-c", "arduino", "-p", "atmega328p", "-b", std::to_string(plan.baud),
-                           "-P", plan.board.path, "-x", "attempts=" + std::to_string(plan.attempts),
-                           "-D", "-U", "flash:w:" + plan.files.sketchArg + ":i"});
+  args.insert(args.end(), {"-c", "arduino", "-p", "atmega328p", "-b", std::to_string(baud), "-P",
+                           plan.board.path, "-x", "attempts=" + std::to_string(plan.attempts), "-D",
+                           "-U", "flash:w:" + plan.files.sketchArg + ":i"});
   return args;
+}
+
+// When avrdude must be stopped: before the board answers, at the first
+// bound; after, at whichever of the other two comes first.
+class UploadBounds {
+ public:
+  UploadBounds(const UploadPlan& plan, unsigned baud, const std::atomic<bool>* stop)
+      : start_(Clock::now()), transfer_(TransferBound(plan.sketchFileBytes, baud)), stop_(stop) {}
+  // avrdude has said something, and the reader has taken it.
+  void Heard(const ProgressReader& reader) {
+    if (reader.HeardTheBoard() && !answered_) {
+      answered_ = true;
+      answeredAt_ = lastMove_ = Clock::now();
+    }
+  }
+  void Moved() { lastMove_ = Clock::now(); }
+  Clock::time_point Due() const {
+    if (stop_ != nullptr && stop_->load()) {
+      return Clock::time_point::min();
+    }
+    if (!answered_) {
+      return start_ + kBoardAnswersWithin;
+    }
+    return std::min(lastMove_ + kStillAtMost, answeredAt_ + transfer_);
+  }
+  bool Answered() const { return answered_; }
+
+ private:
+  Clock::time_point start_;
+  Clock::duration transfer_;
+  const std::atomic<bool>* stop_;
+  bool answered_ = false;
+  Clock::time_point answeredAt_{};
+  Clock::time_point lastMove_{};
+};
+
+// The look for programs that hold the port takes a while (on Linux it
+// reads every process's open files): it runs while avrdude starts and
+// resets the board, and a holder found stops avrdude before it writes.
+class HoldersLook {
+ public:
+  explicit HoldersLook(const std::string& port)
+      : look_(std::async(std::launch::async, [port] { return KnownHolders(port); })) {}
+  // Whether holders have been found by now; does not wait.
+  bool Found() {
+    if (!looked_ && look_.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+      holders_ = look_.get();
+      looked_ = true;
+    }
+    return !holders_.empty();
+  }
+  const std::vector<std::string>& Holders() const { return holders_; }
+
+ private:
+  std::future<std::vector<std::string>> look_;
+  std::vector<std::string> holders_;
+  bool looked_ = false;
+};
+
+// One run of avrdude at one speed, and what it showed.
+struct Attempt {
+  CapturedRun run;
+  bool answered = false;
+  bool verified = false;
+};
+
+Attempt RunAvrdude(const UploadPlan& plan, unsigned baud,
+                   const std::function<void(const UploadProgress&)>& onProgress,
+                   const std::atomic<bool>* stop, HoldersLook& holders) {
+  UploadBounds bounds(plan, baud, stop);
+  ProgressReader progress([&](const UploadProgress& moved) {
+    bounds.Moved();
+    if (onProgress) {
+      onProgress(moved);
+    }
+  });
+  Attempt attempt;
+  attempt.run = RunCaptured(
+      {.argv = AvrdudeArgs(plan, baud),
+       .program = plan.files.avrdude,
+       .workingDirectory = plan.files.workingDirectory,
+       .extraEnv = plan.files.environment,
+       .contained = true},
+      [&](std::string_view output) {
+        progress.Feed(output);
+        bounds.Heard(progress);
+      },
+      [&] { return holders.Found() ? Clock::time_point::min() : bounds.Due(); });
+  attempt.answered = bounds.Answered();
+  attempt.verified = progress.Verified();
+  return attempt;
+}
+
+// Throws the report for a run that did not get as far as the board.
+void Check(const Attempt& attempt, const UploadPlan& plan, const std::atomic<bool>* stop,
+           HoldersLook& holders) {
+  if (holders.Found()) {
+    throw UploadFailure(HeldPortReport(plan.board.path, holders.Holders()));
+  }
+  if (!attempt.run.started && attempt.run.notFound) {
+    throw UploadFailure(AvrdudeMissingReport());
+  }
+  if (!attempt.run.started) {
+    throw UploadFailure("Impossibile avviare avrdude (" + attempt.run.startError + ").");
+  }
+  if (stop != nullptr && stop->load()) {
+    throw UploadFailure("Caricamento interrotto.");
+  }
+}
+
+AvrdudeEnd EndOf(const Attempt& attempt) {
+  const CapturedRun& run = attempt.run;
+  return {.output = run.output,
+          .exitStatus = run.stopped ? 1 : run.exitStatus,
+          .stopped = run.stopped,
+          .stoppedBeforeTheBoard = run.stopped && !attempt.answered,
+          .boardAnswered = attempt.answered,
+          .alsoTriedBaud = 0};
 }
 
 }  // namespace
 
+std::chrono::milliseconds TransferBound(std::uintmax_t sketchFileBytes, unsigned baud) {
+  // At most half the file's characters are the sketch's bytes; each is
+  // written and read back, ten bits on the line each way, with room for
+  // avrdude's and the bootloader's turns four times over.
+  const std::uintmax_t bits = sketchFileBytes / 2 * 2 * 10 * 4;
+  return std::chrono::seconds(10) + std::chrono::milliseconds(bits * 1000 / (baud == 0 ? 1 : baud));
+}
+
 UploadPlan PlanUpload(const LoaderOptions& options) {
-  UploadPlan plan{
-      .board = {}, .files = FindLoaderFiles(), .baud = options.baud, .attempts = options.attempts};
+  UploadPlan plan{.board = {},
+                  .files = FindLoaderFiles(),
+                  .baud = options.baud,
+                  .attempts = options.attempts,
+                  .tryOldSpeed = !options.baudChosen && options.baud != kOldBootloaderBaud,
+                  .sketchFileBytes = 0,
+                  .lock = nullptr};
+  plan.sketchFileBytes = CheckSketchFile(plan.files.sketchPath);
   plan.board = FindBoard(options.port);
+  plan.lock = LockPort(plan.board.path);
   CheckPortCanBeOpened(plan.board.path);
   return plan;
 }
@@ -41,44 +178,29 @@ std::string StartLine(const UploadPlan& plan) {
 std::string RunUpload(const UploadPlan& plan,
                       const std::function<void(const UploadProgress&)>& onProgress,
                       const std::atomic<bool>* stop) {
-  ProgressReader progress(onProgress);
+  HoldersLook holders(plan.board.path);
   const Clock::time_point start = Clock::now();
-  Clock::time_point lastOutput = start;
-  const CapturedRun run = RunCaptured(
-      {.argv = AvrdudeArgs(plan),
-       .program = plan.files.avrdude,
-       .workingDirectory = plan.files.workingDirectory,
-       .extraEnv = plan.files.environment},
-      [&](std::string_view output) {
-        lastOutput = Clock::now();
-        progress.Feed(output);
-      },
-      [&] {
-        if (stop != nullptr && stop->load()) {
-          return Clock::time_point::min();
-        }
-        return progress.HeardTheBoard() ? lastOutput + kSilentAtMost : start + kBoardAnswersWithin;
-      });
-  if (!run.started && run.notFound) {
-    throw UploadFailure(AvrdudeMissingReport());
+  unsigned baud = plan.baud;
+  Attempt attempt = RunAvrdude(plan, baud, onProgress, stop, holders);
+  Check(attempt, plan, stop, holders);
+  AvrdudeEnd end = EndOf(attempt);
+  if (attempt.run.exitStatus != 0 && plan.tryOldSpeed && BoardNeverAnswered(end)) {
+    baud = kOldBootloaderBaud;
+    attempt = RunAvrdude(plan, baud, onProgress, stop, holders);
+    Check(attempt, plan, stop, holders);
+    end = EndOf(attempt);
+    end.alsoTriedBaud = plan.baud;
   }
-  if (!run.started) {
-    throw UploadFailure("Impossibile avviare avrdude (" + run.startError + ").");
+  if (attempt.run.exitStatus != 0) {
+    throw UploadFailure(AvrdudeFailureReport(end, plan.board.path, baud));
   }
-  if (stop != nullptr && stop->load()) {
-    throw UploadFailure("Caricamento interrotto.");
+  std::string done =
+      "Fatto in " + Decimal(Clock::now() - start) + " s: lo sketch dimmer è sulla scheda" +
+      (attempt.verified ? ", verificato" : "") + ". Ora la scheda esegue i comandi di Brenvale.";
+  if (baud != plan.baud) {
+    done += "\nLa scheda ha risposto a " + std::to_string(baud) +
+            " baud, la velocità del vecchio bootloader, e non a " + std::to_string(plan.baud) + ".";
   }
-  if (run.stopped || run.exitStatus != 0) {
-    throw UploadFailure(
-        AvrdudeFailureReport({.output = run.output,
-                              .exitStatus = run.exitStatus,
-                              .stopped = run.stopped,
-                              .stoppedBeforeTheBoard = run.stopped && !progress.HeardTheBoard()},
-                             plan.board.path, plan.baud));
-  }
-  std::string done = "Fatto in " + Decimal(Clock::now() - start) +
-                     " s: lo sketch dimmer è sulla scheda, verificato. Ora la scheda esegue i "
-                     "comandi di Brenvale.";
   if (!plan.board.foundAs.empty() && plan.board.foundAs != "COM4") {
     done += '\n';
     done += Com4Advice(plan.board);

@@ -2,12 +2,15 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "board_search.h"
 #include "install_paths.h"
 #include "loader_options.h"
+#include "port_lock.h"
 #include "progress_reader.h"
 
 // One upload of the dimmer sketch, as the command and the window both make
@@ -19,23 +22,37 @@ struct UploadPlan {
   LoaderFiles files;
   unsigned baud = 115200;
   unsigned attempts = 3;
+  // Whether a board that does not answer at baud is tried at the old
+  // bootloader's kOldBootloaderBaud: unless the user chose the speed.
+  bool tryOldSpeed = false;
+  std::uintmax_t sketchFileBytes = 0;              // of dimmer.hex, as checked
+  std::shared_ptr<const PortLock> lock = nullptr;  // held through avrdude's run
 };
 
-// Every wait is bounded: avrdude must hear the board within the first
-// limit (on Windows each of its attempts takes some 11 s), and once it has,
-// it may not stay silent longer than the second.
+// Every wait is bounded, whatever avrdude does: it must hear the board
+// within the first limit (on Windows each of its attempts takes some 11 s).
+// Once it has, the upload must move on (a page written or read back) at
+// least every kStillAtMost: a healthy board turns a page in some 30 ms even
+// at 57600 baud, and avrdude's own "not responding" lines are no progress.
+// And writing and verifying together may take no longer than
+// TransferBound of the sketch at that speed.
 inline constexpr std::chrono::seconds kBoardAnswersWithin{20};
-inline constexpr std::chrono::seconds kSilentAtMost{15};
+// The speed of the bootloader of the Nano and the Duemilanove before 2018.
+inline constexpr unsigned kOldBootloaderBaud = 57600;
+inline constexpr std::chrono::seconds kStillAtMost{5};
+std::chrono::milliseconds TransferBound(std::uintmax_t sketchFileBytes, unsigned baud);
 
-// Finds the files and the board, and checks that the board's port can be
-// had. Throws UploadFailure.
+// Finds the files and the board, locks the board's port and checks that it
+// can be had. Throws UploadFailure.
 UploadPlan PlanUpload(const LoaderOptions& options);
 
 // "Carico lo sketch dimmer sulla scheda su COM4, a 115200 baud..."
 std::string StartLine(const UploadPlan& plan);
 
-// Puts the sketch on the board and verifies it; what to tell the user once
-// it is done. Throws UploadFailure. A stop that becomes true ends avrdude.
+// Puts the sketch on the board and verifies it, at the old bootloader's
+// speed if the board does not answer at the plan's; what to tell the user
+// once it is done. Throws UploadFailure. A stop that becomes true ends
+// avrdude.
 std::string RunUpload(const UploadPlan& plan,
                       const std::function<void(const UploadProgress&)>& onProgress,
                       const std::atomic<bool>* stop = nullptr);

@@ -43,23 +43,41 @@ std::string AvrdudeWords(const std::string& output) {
   return words;
 }
 
-std::string NoAnswer(const std::string& port, unsigned baud) {
-  std::string text = "la scheda su " + port + " non risponde (nessun bootloader Arduino a " +
-                     std::to_string(baud) + " baud).\n";
+// The first line without jargon; then the speeds it was tried at.
+std::string NoAnswer(const std::string& port, unsigned baud, unsigned alsoTried) {
+  std::string text = "la scheda su " + port + " non risponde.\n";
+  const std::string retry = "    brenvale-carica-sketch --porta " + port + " --baud ";
+  if (alsoTried != 0) {
+    text += "Non ha risposto né a " + std::to_string(alsoTried) + " né a " + std::to_string(baud) +
+            " baud, le velocità con cui il bootloader di Arduino riceve gli sketch.\n";
+  } else if (baud != 57600) {
+    text += "Non ha risposto a " + std::to_string(baud) +
+            " baud. Un Arduino Nano o Duemilanove con il vecchio bootloader usa 57600 baud: "
+            "prova\n" +
+            retry + "57600\n";
+  } else {
+    text +=
+        "Non ha risposto a 57600 baud. Un Arduino Uno, o un Nano con il nuovo bootloader, usa "
+        "115200 baud: prova\n" +
+        retry + "115200\n";
+  }
   text +=
       "Controlla che sia un Arduino Uno (o compatibile) e che il cavo sia ben collegato, poi "
       "prova di nuovo.\n";
-  const std::string retry = "    brenvale-carica-sketch --porta " + port + " --baud ";
-  if (baud != 57600) {
-    text += "Un Arduino Nano o Duemilanove con il vecchio bootloader usa 57600 baud: prova\n" +
-            retry + "57600\n";
-  } else {
-    text += "Un Arduino Uno, o un Nano con il nuovo bootloader, usa 115200 baud: prova\n" + retry +
-            "115200\n";
-  }
   return text +
          "Se la scheda è su un'altra porta, indicala con l'opzione --porta di "
          "brenvale-carica-sketch.";
+}
+
+bool SaysNoAnswer(const AvrdudeEnd& end) {
+  return end.stoppedBeforeTheBoard || Says(end.output, "not in sync") ||
+         Says(end.output, "not responding") || Says(end.output, "protocol error");
+}
+
+bool PortTrouble(const std::string& output) {
+  const AvrdudePortWords& portWords = AvrdudeWordsForPorts();
+  return SaysAny(output, portWords.busy) || SaysAny(output, portWords.denied) ||
+         SaysAny(output, portWords.gone);
 }
 
 // What went wrong, as avrdude's words tell it.
@@ -73,7 +91,17 @@ std::string WhatHappened(const AvrdudeEnd& end, const std::string& port, unsigne
     return DeniedReportFromAvrdude(port);
   }
   const std::string failed = "Caricamento non riuscito: ";
-  if (SaysAny(output, portWords.gone)) {
+  const bool gone = SaysAny(output, portWords.gone);
+  // Once the bootloader has answered, the speed was right: the board went
+  // quiet on the way, or went away.
+  const bool noAnswer = SaysNoAnswer(end);
+  if (end.boardAnswered && (end.stopped || noAnswer || gone)) {
+    return failed + "la scheda su " + port + " ha smesso di rispondere durante il caricamento. " +
+           (gone ? "La porta non c'è più: la scheda è stata scollegata? Ricollegala e prova di "
+                   "nuovo."
+                 : "Scollegala e ricollegala, poi prova di nuovo.");
+  }
+  if (gone) {
     return failed + "la porta " + port +
            " non c'è più: la scheda è stata scollegata? Ricollegala e prova di nuovo.";
   }
@@ -87,13 +115,8 @@ std::string WhatHappened(const AvrdudeEnd& end, const std::string& port, unsigne
            " non contiene quanto scritto. Prova di nuovo; se ricapita, la scheda può essere "
            "guasta.";
   }
-  if (end.stoppedBeforeTheBoard || Says(output, "not in sync") || Says(output, "not responding") ||
-      Says(output, "protocol error")) {
-    return failed + NoAnswer(port, baud);
-  }
-  if (end.stopped) {
-    return failed + "la scheda su " + port + " ha smesso di rispondere durante il caricamento. " +
-           "Scollegala e ricollegala, poi prova di nuovo.";
+  if (noAnswer) {
+    return failed + NoAnswer(port, baud, end.alsoTriedBaud);
   }
   return failed + "avrdude è terminato con il codice di uscita " + std::to_string(end.exitStatus) +
          ".";
@@ -101,10 +124,14 @@ std::string WhatHappened(const AvrdudeEnd& end, const std::string& port, unsigne
 
 }  // namespace
 
+bool BoardNeverAnswered(const AvrdudeEnd& end) {
+  return !end.boardAnswered && SaysNoAnswer(end) && !PortTrouble(end.output);
+}
+
 std::string AvrdudeFailureReport(const AvrdudeEnd& end, const std::string& port, unsigned baud) {
   std::string report = WhatHappened(end, port, baud);
   if (const std::string words = AvrdudeWords(end.output); !words.empty()) {
-    report += "\nMessaggi di avrdude:\n" + words;
+    report += "\nMessaggi originali di avrdude, in inglese:\n" + words;
     report.pop_back();
   }
   return report;

@@ -10,7 +10,13 @@ struct AvrdudeEnd {
   int exitStatus = -1;
   bool stopped = false;                // ended by the loader at its deadline
   bool stoppedBeforeTheBoard = false;  // ... before the board ever answered
+  bool boardAnswered = false;          // the bootloader answered avrdude
+  unsigned alsoTriedBaud = 0;          // a speed tried before, in vain; 0 for none
 };
+
+// Whether the board never answered at all, at that speed, so that another
+// speed may be worth a try (not a port that is busy, forbidden or gone).
+bool BoardNeverAnswered(const AvrdudeEnd& end);
 
 // The Italian report of an avrdude run that failed on the port at that
 // speed: what happened, what to try, and avrdude's own words.

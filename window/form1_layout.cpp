@@ -3,8 +3,6 @@
 #include <array>
 #include <cstdlib>
 
-#include "command_state.h"
-
 namespace brenvale {
 namespace {
 
@@ -21,7 +19,7 @@ constexpr std::array<ControlLayout, 9> kControls{{
     {.name = "Text1", .kind = kTextBox, .caption = u"",
      .left = 2160, .top = 1200, .width = 1575, .height = 375,
      .background = std::nullopt, .fontPoints = 13.5, .tabIndex = 7,
-     .rightAligned = true, .maxLength = kDutyTextMaxLength},
+     .rightAligned = true},
     {.name = "Label3", .kind = kLabel, .caption = u"Digita N (D.C.) compreso tra 0 e 255",
      .left = 3840, .top = 1200, .width = 4695, .height = 375,
      .background = kOrange, .fontPoints = 12, .tabIndex = 6},

@@ -26,6 +26,7 @@ class DimmerSketchTest : public ::testing::Test {
     termios raw{};
     ::tcgetattr(port, &raw);
     ::cfmakeraw(&raw);
+    ::cfsetspeed(&raw, B9600);  // the sketch's
     ::tcsetattr(port, TCSANOW, &raw);
   }
   // Opens the port and waits until the sketch runs and has made pin 9 an

@@ -48,8 +48,15 @@ EmulatorProcess::EmulatorProcess(const std::vector<std::string>& command,
   portPath_ = first.substr(first.rfind(' ') + 1);
 }
 
+void EmulatorProcess::Signal(int signal) const {
+  if (pid_ > 0) {
+    ::kill(pid_, signal);
+  }
+}
+
 EmulatorProcess::~EmulatorProcess() {
   if (pid_ > 0) {
+    ::kill(pid_, SIGCONT);
     ::kill(pid_, SIGTERM);
     ::waitpid(pid_, nullptr, 0);
   }

@@ -29,6 +29,9 @@ class EmulatorProcess {
   std::vector<std::string> Collect(const std::string& prefix, std::chrono::milliseconds wait);
   // The exit status, or -1 if it still runs when the wait is over.
   int Exit(std::chrono::milliseconds wait);
+  // Sends the emulator a signal: SIGKILL for a board that goes away at
+  // once, SIGSTOP and SIGCONT for one that stops and goes on.
+  void Signal(int signal) const;
 
   std::vector<std::string> seen;
 

@@ -27,6 +27,7 @@ TEST(UartTimingTest, EchoedBytesComeBackAtTheBaudRateThatTheSketchSet) {
     termios raw{};
     ::tcgetattr(port, &raw);
     ::cfmakeraw(&raw);
+    ::cfsetspeed(&raw, baud == 9600 ? B9600 : B115200);  // the sketch's
     ::tcsetattr(port, TCSANOW, &raw);
     ASSERT_NE(board.WaitFor("Porta aperta", 2s), "");  // the open restarts the board
     ASSERT_NE(board.WaitFor("Sketch avviato", 5s), "");

@@ -1,30 +1,36 @@
-; The Windows installer of Brenvale: for the current user only, without
-; administrator rights. Built by the windows preset:
-;   makensis -DVERSION=1.0.0 -DCOPYRIGHT="..." -DEXE=brenvale.exe -DICON=brenvale.ico \
-;            -DHELPER=brenvale-imposta-com4.exe \
+; The Windows installer of Brenvale: one 32-bit installer for 32-bit and
+; 64-bit Windows alike, carrying both builds and installing the one that
+; matches the system, for the current user only (no administrator rights)
+; or for all the users of the computer (as administrator). Built by the
+; windows preset:
+;   makensis -DVERSION=1.0.0 -DCOPYRIGHT="..." -DICON=brenvale.ico \
 ;            -DPICTURE=brenvale-wizard.bmp \
 ;            -DGUIDE=LEGGIMI.txt -DLICENCE=LICENZA.txt -DSKETCH=dimmer.ino \
-;            -DAVRDUDE_DIR=<the folder of avrdude.exe, its conf and texts> \
-;            -DLOADER_DIR=<the folder of the sketch loader's exes and dimmer.hex> \
+;            -DX64_DIR=<the x64 build> -DX86_DIR=<the x86 build> \
+;            -DUNINSTALL_KEY=Brenvale -DMSI_UPGRADE_CODE={...} \
 ;            -DOUTFILE=setup.exe brenvale.nsi
-; Silent install: setup.exe /S; silent removal: uninstall.exe /S. Either
-; ends with code 2, changing nothing, while Brenvale runs from the folder.
-; The program is x64, and so is the installer.
-Target amd64-unicode
+; Each build folder holds brenvale.exe, brenvale-imposta-com4.exe, the
+; sketch loader's exes, dimmer.hex and avrdude with its conf and texts.
+; Silent install: setup.exe /S (for the current user) or setup.exe /S
+; /ALLUSERS; silent removal: uninstall.exe /S. Exit codes: 2 while Brenvale
+; runs from the folder, 3 when an MSI package of Brenvale is installed, 4
+; when the administrator rights were refused; each changes nothing.
+Unicode true
+Target x86-unicode
 SetCompressor /SOLID lzma
+; Administrator rights only for an install for all users, asked for then.
 RequestExecutionLevel user
 ManifestDPIAware true
 ; No file times in the installer: they are the build's and the checkout's,
 ; and would make two builds of the same commit differ.
 SetDateSave off
 
-!define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Brenvale"
+!define UNINSTALL_REG_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${UNINSTALL_KEY}"
 
 Name "Brenvale ${VERSION}"
 Caption "Installazione di Brenvale ${VERSION}"
 UninstallCaption "Disinstallazione di Brenvale ${VERSION}"
 OutFile "${OUTFILE}"
-InstallDir "$LOCALAPPDATA\Programs\Brenvale"
 BrandingText "Brenvale ${VERSION}"
 ShowInstDetails nevershow
 ShowUninstDetails nevershow
@@ -36,6 +42,12 @@ CompletedText "Completato"
 !include "LogicLib.nsh"
 !include "FileFunc.nsh"
 !include "WinMessages.nsh"
+!include "x64.nsh"
+
+Var AllUsers     ; 1 for all the users of the computer, else 0
+Var Elevated     ; 1 in the copy started again as administrator
+Var GivenDir     ; the folder given with /D=, if any
+Var Removed      ; 1 once the uninstaller has removed the files
 
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
@@ -48,32 +60,37 @@ CompletedText "Completato"
 !define MUI_ABORTWARNING_TEXT "Vuoi davvero interrompere l'installazione di Brenvale ${VERSION}?"
 !define MUI_UNABORTWARNING
 !define MUI_UNABORTWARNING_TEXT "Vuoi davvero interrompere la disinstallazione di Brenvale ${VERSION}?"
-!define MUI_FINISHPAGE_RUN "$INSTDIR\brenvale.exe"
-!define MUI_FINISHPAGE_RUN_TEXT "Esegui Brenvale"
+!define MUI_FINISHPAGE_RUN
+!define MUI_FINISHPAGE_RUN_TEXT "Avvia Brenvale"
+!define MUI_FINISHPAGE_RUN_FUNCTION StartBrenvale
 ; Unticked: started before the board is plugged in, it could only report
 ; that COM4 is missing.
 !define MUI_FINISHPAGE_RUN_NOTCHECKED
 !define MUI_FINISHPAGE_SHOWREADME "$INSTDIR\LEGGIMI.txt"
-!define MUI_FINISHPAGE_SHOWREADME_TEXT "Mostra LEGGIMI"
-; The default words speak of system files and a restart, which do not
-; concern a program installed for one user.
-!define MUI_WELCOMEPAGE_TEXT "Questo programma installerà Brenvale ${VERSION} per il tuo account, senza diritti di amministratore.$\r$\n$\r$\nBrenvale invia il duty cycle PWM a una scheda Arduino Uno collegata alla porta COM4.$\r$\n$\r$\nPer proseguire, seleziona 'Avanti'."
+!define MUI_FINISHPAGE_SHOWREADME_TEXT "Apri la guida"
+; The Italian defaults quote buttons in single quotes and speak of system
+; files and a restart, which do not concern this program.
+!define MUI_WELCOMEPAGE_TEXT "Questo programma installerà Brenvale ${VERSION} su questo computer, solo per te o per tutti i suoi utenti.$\r$\n$\r$\nBrenvale invia il duty cycle PWM a una scheda Arduino Uno collegata alla porta COM4.$\r$\n$\r$\nPer proseguire, premi $\"Avanti$\"."
+!define MUI_PAGE_CUSTOMFUNCTION_PRE SkipWhenElevated
 !insertmacro MUI_PAGE_WELCOME
+Page custom InstallModePage InstallModePageLeave
 ; The next page is the check for a running Brenvale, mostly skipped: this
 ; page's button starts the installation, and its words say so.
 !define MUI_PAGE_CUSTOMFUNCTION_SHOW NameTheInstallButton
-!define MUI_DIRECTORYPAGE_TEXT_TOP "Brenvale ${VERSION} verrà installato in questa cartella. Per installarlo in una cartella diversa, seleziona 'Sfoglia' e scegli un'altra cartella. Per proseguire, seleziona 'Installa'."
+!define MUI_DIRECTORYPAGE_TEXT_TOP "Brenvale ${VERSION} verrà installato in questa cartella. Per installarlo in una cartella diversa, premi $\"Sfoglia$\" e scegli un'altra cartella. Per proseguire, premi $\"Installa$\"."
 !insertmacro MUI_PAGE_DIRECTORY
 Page custom BrenvaleRunsPage BrenvaleRunsPageLeave
 !insertmacro MUI_PAGE_INSTFILES
+!define MUI_FINISHPAGE_TEXT "Brenvale ${VERSION} è stato installato.$\r$\n$\r$\nPremi $\"Chiudi$\" per chiudere il programma di installazione."
 !insertmacro MUI_PAGE_FINISH
 !define MUI_PAGE_CUSTOMFUNCTION_SHOW un.NameTheInstallButton
-!define MUI_UNCONFIRMPAGE_TEXT_TOP "Brenvale ${VERSION} verrà disinstallato da questa cartella. Per proseguire, seleziona 'Disinstalla'."
+!define MUI_UNCONFIRMPAGE_TEXT_TOP "Brenvale ${VERSION} verrà disinstallato da questa cartella. Per proseguire, premi $\"Disinstalla$\"."
 !insertmacro MUI_UNPAGE_CONFIRM
 UninstPage custom un.BrenvaleRunsPage un.BrenvaleRunsPageLeave
 ; Debian's Italian strings misspell this one.
 !define MUI_INSTFILESPAGE_ABORTHEADER_SUBTEXT "La disinstallazione non è stata completata."
 !insertmacro MUI_UNPAGE_INSTFILES
+!define MUI_FINISHPAGE_TEXT "Brenvale ${VERSION} è stato disinstallato.$\r$\n$\r$\nPremi $\"Chiudi$\" per chiudere questa procedura."
 !insertmacro MUI_UNPAGE_FINISH
 !insertmacro MUI_LANGUAGE "Italian"
 
@@ -82,6 +99,13 @@ UninstPage custom un.BrenvaleRunsPage un.BrenvaleRunsPageLeave
 !ifdef SIGN
   !uninstfinalize '${SIGN} "%1"' = 0
   !finalize '${SIGN} "%1"' = 0
+!endif
+; The build's first pass keeps only the uninstaller (signed), which
+; uninstall.nsi wraps; the second installs that as uninstall.exe.
+!ifdef UNINSTALLER_ONLY
+  !uninstfinalize 'cp "%1" "${UNINSTALLER_ONLY}"' = 0
+!else
+  !pragma warning disable 6020  ; the uninstaller comes in uninstall.exe
 !endif
 
 VIProductVersion "${VERSION}.0"
@@ -92,113 +116,12 @@ VIAddVersionKey /LANG=${LANG_ITALIAN} "ProductVersion" "${VERSION}"
 VIAddVersionKey /LANG=${LANG_ITALIAN} "CompanyName" "Brenvale"
 VIAddVersionKey /LANG=${LANG_ITALIAN} "LegalCopyright" "${COPYRIGHT}"
 
-; A running Brenvale holds its exe, which Windows then refuses to replace or
-; delete halfway through. The installer and the uninstaller each get these.
-!macro BrenvaleChecks un
-  ; $0 = 1 when a brenvale.exe runs from $INSTDIR (or from where it cannot
-  ; be told), else 0.
-  Function ${un}BrenvaleRuns
-    Push $1
-    Push $2
-    Push $3
-    Push $4
-    Push $5
-    Push $6
-    Push $7
-    StrCpy $0 0
-    ; TH32CS_SNAPPROCESS; PROCESSENTRY32W is 568 bytes on x64: the process
-    ; id at 8, the exe's name at 44.
-    System::Call 'kernel32::CreateToolhelp32Snapshot(i 2, i 0) p .r1'
-    ${If} $1 P= -1
-      FindWindow $2 "BrenvaleForm1"
-      ${IfThen} $2 P<> 0 ${|} StrCpy $0 1 ${|}
-      FindWindow $2 "BrenvaleCaricaSketch"
-      ${IfThen} $2 P<> 0 ${|} StrCpy $0 1 ${|}
-    ${Else}
-      System::Alloc 568
-      Pop $2
-      System::Call '*$2(i 568)'
-      System::Call 'kernel32::Process32FirstW(p r1, p r2) i .r3'
-      ${DoWhile} $3 <> 0
-        System::Call '*$2(&v8, i .r4, &v32, &w260 .r5)'
-        ; The sketch loader holds its exes too.
-        ${If} $5 == "brenvale.exe"
-        ${OrIf} $5 == "brenvale-carica-sketch-finestra.exe"
-        ${OrIf} $5 == "brenvale-carica-sketch.exe"
-          ; PROCESS_QUERY_LIMITED_INFORMATION
-          System::Call 'kernel32::OpenProcess(i 0x1000, i 0, i r4) p .r6'
-          StrCpy $7 ""
-          ${If} $6 P<> 0
-            System::Call 'kernel32::QueryFullProcessImageNameW(p r6, i 0, w .r7, *i ${NSIS_MAX_STRLEN})'
-            System::Call 'kernel32::CloseHandle(p r6)'
-          ${EndIf}
-          ${If} $7 == ""
-          ${OrIf} $7 == "$INSTDIR\$5"
-            StrCpy $0 1
-          ${EndIf}
-        ${EndIf}
-        System::Call 'kernel32::Process32NextW(p r1, p r2) i .r3'
-      ${Loop}
-      System::Free $2
-      System::Call 'kernel32::CloseHandle(p r1)'
-    ${EndIf}
-    Pop $7
-    Pop $6
-    Pop $5
-    Pop $4
-    Pop $3
-    Pop $2
-    Pop $1
-  FunctionEnd
-
-  ; Shown only while Brenvale runs: the wizard's buttons become Riprova
-  ; (look again) and Annulla.
-  Function ${un}BrenvaleRunsPage
-    Call ${un}BrenvaleRuns
-    ${IfThen} $0 == 0 ${|} Abort ${|}
-    !insertmacro MUI_HEADER_TEXT "Brenvale è aperto" "Chiudi Brenvale per continuare."
-    nsDialogs::Create 1018
-    Pop $1
-    ${NSD_CreateLabel} 0 0 100% 60u "Brenvale, o la sua finestra 'Carica lo sketch su Arduino', è aperto: finché resta aperto, i suoi file non possono essere sostituiti né rimossi.$\r$\n$\r$\nChiudi Brenvale (pulsante Esci) e la finestra del caricamento (pulsante Chiudi), poi scegli Riprova. Scegli Annulla per lasciare tutto come è ora."
-    Pop $1
-    GetDlgItem $1 $HWNDPARENT 1
-    SendMessage $1 ${WM_SETTEXT} 0 "STR:Riprova"
-    nsDialogs::Show
-  FunctionEnd
-
-  Function ${un}BrenvaleRunsPageLeave
-    Call ${un}BrenvaleRuns
-    ${IfThen} $0 == 1 ${|} Abort ${|}
-  FunctionEnd
-
-  ; Before any file is touched; in silent mode the only check. Fails with
-  ; code 2 and leaves everything as it was.
-  Function ${un}StopWhileBrenvaleRuns
-    ${Do}
-      Call ${un}BrenvaleRuns
-      ${IfThen} $0 == 0 ${|} Return ${|}
-      MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "Brenvale, o il caricamento dello sketch, è ancora in esecuzione: chiudilo per continuare." /SD IDCANCEL IDRETRY retry
-      SetErrorLevel 2
-      !if "${un}" == "un."
-        Call un.RemoveOwnCopyLater
-      !endif
-      Quit
-      retry:
-    ${Loop}
-  FunctionEnd
-
-  ; The page before the one with the progress bar starts the work.
-  Function ${un}NameTheInstallButton
-    GetDlgItem $1 $HWNDPARENT 1
-    !if "${un}" == "un."
-      SendMessage $1 ${WM_SETTEXT} 0 "STR:$(^UninstallBtn)"
-    !else
-      SendMessage $1 ${WM_SETTEXT} 0 "STR:$(^InstallBtn)"
-    !endif
-  FunctionEnd
-!macroend
+!include "running.nsh"
+!include "elevation.nsh"
 !insertmacro BrenvaleChecks ""
 !insertmacro BrenvaleChecks "un."
+!insertmacro Elevation ""
+!insertmacro Elevation "un."
 
 ; The uninstaller runs from a copy of itself in %TEMP%\~nsuN.tmp, which
 ; Windows would remove only at the next restart. A hidden cmd.exe waits
@@ -210,12 +133,23 @@ Function un.RemoveOwnCopyLater
   StrCpy $3 $2 4
   ${If} $1 == $TEMP
   ${AndIf} $3 == "~nsu"
-    ; A second try a few seconds on, should the first come too early.
-    StrCpy $4 'ping -n 2 127.0.0.1 >nul & del /f /q "$EXEPATH" & rmdir "$EXEDIR"'
-    StrCpy $4 '"$SYSDIR\cmd.exe" /d /c $4 & ping -n 4 127.0.0.1 >nul & del /f /q "$EXEPATH" & rmdir "$EXEDIR"'
-    ; STARTUPINFOW (104 bytes) and PROCESS_INFORMATION (24); CREATE_NO_WINDOW.
-    System::Call '*(i 104, &v100) p .r5'
-    System::Call '*(&v24) p .r6'
+    ; Once the files are gone, uninstall.exe, which waits for this copy,
+    ; and the folder too. A second try a few seconds on, should the first
+    ; come too early.
+    StrCpy $5 ""
+    ${If} $Removed == 1
+      StrCpy $5 'del /f /q "$INSTDIR\uninstall.exe" & rmdir "$INSTDIR" & '
+    ${EndIf}
+    StrCpy $4 'ping -n 2 127.0.0.1 >nul & $5del /f /q "$EXEPATH" & rmdir "$EXEDIR"'
+    StrCpy $4 '"$SYSDIR\cmd.exe" /d /c $4 & ping -n 4 127.0.0.1 >nul & $5del /f /q "$EXEPATH" & rmdir "$EXEDIR"'
+    ; STARTUPINFOW and PROCESS_INFORMATION; CREATE_NO_WINDOW.
+    !if ${NSIS_PTR_SIZE} > 4
+      System::Call '*(i 104, &v100) p .r5'
+      System::Call '*(&v24) p .r6'
+    !else
+      System::Call '*(i 68, &v64) p .r5'
+      System::Call '*(&v16) p .r6'
+    !endif
     System::Call 'kernel32::CreateProcessW(p 0, w r4, p 0, p 0, i 0, i 0x08000000, p 0, w "$TEMP", p r5, p r6) i .r7'
     ${If} $7 <> 0
       System::Call '*$6(p .r8, p .r9)'
@@ -224,6 +158,231 @@ Function un.RemoveOwnCopyLater
     ${EndIf}
     System::Free $5
     System::Free $6
+  ${EndIf}
+FunctionEnd
+
+; The x64 build on 64-bit Windows, whose registry the 64-bit programs
+; read; the x86 build on 32-bit Windows.
+!macro NativeView
+  ${If} ${RunningX64}
+    SetRegView 64
+  ${EndIf}
+!macroend
+
+; An MSI package of Brenvale (one UpgradeCode for the x64 and the x86 one),
+; usually deployed by the school's IT, would stand beside this install as a
+; second copy; removing it here would be undone by the next Group Policy
+; refresh. So the installer leaves it alone and says what to do.
+Function RefuseBesideTheMsi
+  System::Call 'msi::MsiEnumRelatedProductsW(w "${MSI_UPGRADE_CODE}", i 0, i 0, w .r1) i .r0'
+  ${If} $0 == 0
+    MessageBox MB_OK|MB_ICONSTOP "Brenvale è già installato per tutti gli utenti di questo computer con un pacchetto MSI, di solito dal tecnico della scuola.$\r$\n$\r$\nQuesto programma non lo sostituisce: aggiornalo con il pacchetto MSI della nuova versione, oppure disinstallalo prima da $\"App installate$\" ($\"Programmi e funzionalità$\" in Windows 7) e poi avvia di nuovo questo programma.$\r$\n$\r$\nPacchetto installato: $1" /SD IDOK
+    SetErrorLevel 3
+    Quit
+  ${EndIf}
+FunctionEnd
+
+; The folder of an earlier install in the chosen mode, else the default:
+; %LOCALAPPDATA%\Programs\Brenvale for one user, the native Program Files
+; for all.
+Function ApplyInstallMode
+  ${If} $AllUsers == 1
+    SetShellVarContext all
+    StrCpy $INSTDIR "$PROGRAMFILES64\Brenvale"
+  ${Else}
+    SetShellVarContext current
+    StrCpy $INSTDIR "$LOCALAPPDATA\Programs\Brenvale"
+  ${EndIf}
+  ReadRegStr $0 SHCTX "${UNINSTALL_REG_KEY}" "InstallLocation"
+  ${IfThen} $0 != "" ${|} StrCpy $INSTDIR $0 ${|}
+  ${IfThen} $GivenDir != "" ${|} StrCpy $INSTDIR $GivenDir ${|}
+FunctionEnd
+
+Function .onInit
+  !insertmacro NativeView
+  StrCpy $GivenDir $INSTDIR
+  ${GetParameters} $R0
+  ClearErrors
+  ${GetOptions} $R0 "/ALLUSERS" $R1
+  ${IfNot} ${Errors}
+    StrCpy $AllUsers 1
+  ${EndIf}
+  ClearErrors
+  ${GetOptions} $R0 "/ELEVATED" $R1
+  ${IfNot} ${Errors}
+    StrCpy $Elevated 1
+    StrCpy $AllUsers 1
+  ${EndIf}
+  Call RefuseBesideTheMsi
+  ${If} ${Silent}
+  ${OrIf} $Elevated == 1
+    ${If} $AllUsers == 1
+      Call BecomeAdministrator
+    ${EndIf}
+  ${ElseIf} $AllUsers != 1
+    ; An upgrade keeps the mode of the one install there is.
+    SetShellVarContext all
+    ReadRegStr $0 SHCTX "${UNINSTALL_REG_KEY}" "InstallLocation"
+    SetShellVarContext current
+    ReadRegStr $1 SHCTX "${UNINSTALL_REG_KEY}" "InstallLocation"
+    ${If} $0 != ""
+    ${AndIf} $1 == ""
+      StrCpy $AllUsers 1
+    ${EndIf}
+  ${EndIf}
+  ${IfThen} $AllUsers != 1 ${|} StrCpy $AllUsers 0 ${|}
+  Call ApplyInstallMode
+FunctionEnd
+
+; The copy started again as administrator opens at the folder page.
+Function SkipWhenElevated
+  ${IfThen} $Elevated == 1 ${|} Abort ${|}
+FunctionEnd
+
+Var ModeForMe
+Var ModeForAll
+
+Function InstallModePage
+  ${IfThen} $Elevated == 1 ${|} Abort ${|}
+  !insertmacro MUI_HEADER_TEXT "Per chi installare Brenvale" "Scegli chi userà Brenvale su questo computer."
+  nsDialogs::Create 1018
+  Pop $0
+  ${NSD_CreateRadioButton} 0 0 100% 12u "Solo per me"
+  Pop $ModeForMe
+  ${NSD_CreateLabel} 12u 14u -12u 24u "Nella tua cartella dei programmi, senza diritti di amministratore. Brenvale compare solo nel tuo menu Start."
+  Pop $0
+  ${NSD_CreateRadioButton} 0 44u 100% 12u "Per tutti gli utenti di questo computer"
+  Pop $ModeForAll
+  ${NSD_CreateLabel} 12u 58u -12u 32u "In $\"Programmi$\", dove solo gli amministratori possono scrivere, e nel menu Start di ogni account. Servono i diritti di amministratore: Windows te li chiederà."
+  Pop $0
+  ${NSD_OnClick} $ModeForMe ShowTheShield
+  ${NSD_OnClick} $ModeForAll ShowTheShield
+  ${If} $AllUsers == 1
+    ${NSD_Check} $ModeForAll
+  ${Else}
+    ${NSD_Check} $ModeForMe
+  ${EndIf}
+  Call ShowTheShield
+  nsDialogs::Show
+FunctionEnd
+
+; Windows' shield on "Avanti" when the choice will ask for the rights.
+Function ShowTheShield
+  Pop $0
+  ${NSD_GetState} $ModeForAll $1
+  Call IsAdministrator
+  GetDlgItem $2 $HWNDPARENT 1
+  ${If} $1 == ${BST_CHECKED}
+  ${AndIf} $0 == 0
+    SendMessage $2 0x160C 0 1  ; BCM_SETSHIELD
+  ${Else}
+    SendMessage $2 0x160C 0 0
+  ${EndIf}
+FunctionEnd
+
+Function InstallModePageLeave
+  GetDlgItem $2 $HWNDPARENT 1
+  SendMessage $2 0x160C 0 0
+  ${NSD_GetState} $ModeForAll $1
+  ${If} $1 == ${BST_CHECKED}
+    StrCpy $AllUsers 1
+    Call IsAdministrator
+    ${If} $0 == 0
+      Call RunAsAdministrator
+      MessageBox MB_OK|MB_ICONEXCLAMATION "Senza i diritti di amministratore Brenvale non può essere installato per tutti gli utenti.$\r$\n$\r$\nScegli $\"Solo per me$\", oppure premi di nuovo $\"Avanti$\" e rispondi $\"Sì$\" alla richiesta di Windows."
+      Abort
+    ${EndIf}
+  ${Else}
+    StrCpy $AllUsers 0
+  ${EndIf}
+  Call ApplyInstallMode
+FunctionEnd
+
+; From an installer run as administrator, Brenvale starts as the user
+; through Explorer, which runs as the user.
+Function StartBrenvale
+  ${If} $Elevated == 1
+    Exec '"$WINDIR\explorer.exe" "$INSTDIR\brenvale.exe"'
+  ${Else}
+    Exec '"$INSTDIR\brenvale.exe"'
+  ${EndIf}
+FunctionEnd
+
+; The programs of one build: the x64 one on 64-bit Windows (the COM4
+; helper must be native there: SetupAPI refuses a 32-bit process), the x86
+; one on 32-bit Windows.
+!macro BuildFiles DIR
+  File "${DIR}/brenvale.exe"
+  File "${DIR}/brenvale-imposta-com4.exe"
+  File "${DIR}/avrdude.exe"
+  File "${DIR}/brenvale-carica-sketch.exe"
+  File "${DIR}/brenvale-carica-sketch-finestra.exe"
+!macroend
+
+Section "Brenvale"
+  Call StopWhileBrenvaleRuns
+  SetOutPath "$INSTDIR"
+!ifndef UNINSTALLER_ONLY
+  ${If} ${RunningX64}
+    !insertmacro BuildFiles "${X64_DIR}"
+  ${Else}
+    !insertmacro BuildFiles "${X86_DIR}"
+  ${EndIf}
+  File "/oname=LEGGIMI.txt" "${GUIDE}"
+  File "/oname=LICENZA.txt" "${LICENCE}"
+  ; avrdude's conf, notice and licences, and the sketch ready for the
+  ; board: the same in both builds.
+  File "${X64_DIR}/avrdude.conf"
+  File "${X64_DIR}/AVRDUDE-LEGGIMI.txt"
+  File "${X64_DIR}/AVRDUDE-GPL-2.txt"
+  File "${X64_DIR}/AVRDUDE-GPL-3.txt"
+  File "${X64_DIR}/dimmer.hex"
+  SetOutPath "$INSTDIR\esempio\dimmer"
+  File "/oname=dimmer.ino" "${SKETCH}"
+  SetOutPath "$INSTDIR"
+  File "/oname=uninstall.exe" "${LAUNCHER}"
+!else
+  WriteUninstaller "$INSTDIR\uninstall.exe"
+!endif
+  CreateShortcut "$SMPROGRAMS\Brenvale.lnk" "$INSTDIR\brenvale.exe" "" "$INSTDIR\brenvale.exe" 0 \
+    SW_SHOWNORMAL "" "Invia il duty cycle PWM a un Arduino Uno"
+  CreateShortcut "$SMPROGRAMS\Carica lo sketch su Arduino.lnk" \
+    "$INSTDIR\brenvale-carica-sketch-finestra.exe" "" "$INSTDIR\brenvale-carica-sketch-finestra.exe" 0 \
+    SW_SHOWNORMAL "" "Carica sulla scheda Arduino Uno lo sketch dimmer, che esegue i comandi di Brenvale"
+
+  ; HKCU for one user, HKLM for all (SetShellVarContext chose).
+  WriteRegStr SHCTX "${UNINSTALL_REG_KEY}" "DisplayName" "Brenvale"
+  WriteRegStr SHCTX "${UNINSTALL_REG_KEY}" "DisplayVersion" "${VERSION}"
+  WriteRegStr SHCTX "${UNINSTALL_REG_KEY}" "Publisher" "Brenvale"
+  WriteRegStr SHCTX "${UNINSTALL_REG_KEY}" "DisplayIcon" "$INSTDIR\brenvale.exe"
+  WriteRegStr SHCTX "${UNINSTALL_REG_KEY}" "InstallLocation" "$INSTDIR"
+  WriteRegStr SHCTX "${UNINSTALL_REG_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
+  WriteRegStr SHCTX "${UNINSTALL_REG_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
+  WriteRegDWORD SHCTX "${UNINSTALL_REG_KEY}" "NoModify" 1
+  WriteRegDWORD SHCTX "${UNINSTALL_REG_KEY}" "NoRepair" 1
+  ; In KB, as Settings shows it: what the folder now holds.
+  ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
+  WriteRegDWORD SHCTX "${UNINSTALL_REG_KEY}" "EstimatedSize" $0
+SectionEnd
+
+; The uninstaller serves both modes: the one whose entry names its folder.
+Function un.onInit
+  !insertmacro NativeView
+  StrCpy $AllUsers 0
+  ${GetParameters} $R0
+  ClearErrors
+  ${GetOptions} $R0 "/ELEVATED" $R1
+  ${IfNot} ${Errors}
+    StrCpy $Elevated 1
+  ${EndIf}
+  SetShellVarContext all
+  ReadRegStr $0 SHCTX "${UNINSTALL_REG_KEY}" "InstallLocation"
+  SetShellVarContext current
+  ${If} $0 != ""
+  ${AndIf} $0 == $INSTDIR
+    StrCpy $AllUsers 1
+    SetShellVarContext all
+    Call un.BecomeAdministrator
   ${EndIf}
 FunctionEnd
 
@@ -237,50 +396,7 @@ Function un.onUninstSuccess
   ${EndIf}
 FunctionEnd
 
-Section "Brenvale"
-  SetShellVarContext current
-  Call StopWhileBrenvaleRuns
-  SetOutPath "$INSTDIR"
-  File "/oname=brenvale.exe" "${EXE}"
-  File "/oname=brenvale-imposta-com4.exe" "${HELPER}"
-  File "/oname=LEGGIMI.txt" "${GUIDE}"
-  File "/oname=LICENZA.txt" "${LICENCE}"
-  ; avrdude, a program of its own, with its notice and licences.
-  File "${AVRDUDE_DIR}/avrdude.exe"
-  File "${AVRDUDE_DIR}/avrdude.conf"
-  File "${AVRDUDE_DIR}/AVRDUDE-LEGGIMI.txt"
-  File "${AVRDUDE_DIR}/AVRDUDE-GPL-2.txt"
-  File "${AVRDUDE_DIR}/AVRDUDE-GPL-3.txt"
-  ; The sketch loader, its window and the sketch ready for the board.
-  File "${LOADER_DIR}/brenvale-carica-sketch.exe"
-  File "${LOADER_DIR}/brenvale-carica-sketch-finestra.exe"
-  File "${LOADER_DIR}/dimmer.hex"
-  SetOutPath "$INSTDIR\esempio\dimmer"
-  File "/oname=dimmer.ino" "${SKETCH}"
-  SetOutPath "$INSTDIR"
-  WriteUninstaller "$INSTDIR\uninstall.exe"
-  CreateShortcut "$SMPROGRAMS\Brenvale.lnk" "$INSTDIR\brenvale.exe" "" "$INSTDIR\brenvale.exe" 0 \
-    SW_SHOWNORMAL "" "Invia il duty cycle PWM a un Arduino Uno"
-  CreateShortcut "$SMPROGRAMS\Carica lo sketch su Arduino.lnk" \
-    "$INSTDIR\brenvale-carica-sketch-finestra.exe" "" "$INSTDIR\brenvale-carica-sketch-finestra.exe" 0 \
-    SW_SHOWNORMAL "" "Carica sulla scheda Arduino Uno lo sketch dimmer, che esegue i comandi di Brenvale"
-
-  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "Brenvale"
-  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
-  WriteRegStr HKCU "${UNINSTALL_KEY}" "Publisher" "Brenvale"
-  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\brenvale.exe"
-  WriteRegStr HKCU "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
-  WriteRegStr HKCU "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
-  WriteRegStr HKCU "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
-  WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoModify" 1
-  WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoRepair" 1
-  ; In KB, as Settings shows it: what the folder now holds.
-  ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
-  WriteRegDWORD HKCU "${UNINSTALL_KEY}" "EstimatedSize" $0
-SectionEnd
-
 Section "Uninstall"
-  SetShellVarContext current
   Call un.StopWhileBrenvaleRuns
   Delete "$SMPROGRAMS\Brenvale.lnk"
   Delete "$SMPROGRAMS\Carica lo sketch su Arduino.lnk"
@@ -301,5 +417,6 @@ Section "Uninstall"
   RMDir "$INSTDIR\esempio"
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"
-  DeleteRegKey HKCU "${UNINSTALL_KEY}"
+  DeleteRegKey SHCTX "${UNINSTALL_REG_KEY}"
+  StrCpy $Removed 1
 SectionEnd

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "board_pauses.h"
 #include "serial_error.h"
 #include "serial_fixture.h"
 #include "system_serial_port.h"
@@ -18,12 +19,8 @@ namespace {
 using namespace std::chrono_literals;
 using testing::Burst;
 
-// A pause this long ends an entry for the board's sketch.
-constexpr auto kSketchGap = 20ms;
-// A pseudo-terminal passes bytes on from a kernel work queue, at times a few
-// milliseconds late: a pause seen at the far end may be that much shorter
-// than the one the line kept.
-constexpr auto kDeliveryJitter = 10ms;
+using testing::kDeliveryJitter;
+using testing::kPauseTheBoardNeeds;
 
 class EntryPausesTest : public testing::SerialFixture {
  protected:
@@ -33,7 +30,7 @@ class EntryPausesTest : public testing::SerialFixture {
                     std::chrono::milliseconds wait = 20s) {
     reader = std::thread([this, count, stallFirst, wait] {
       std::this_thread::sleep_for(stallFirst);
-      entries = board.ReadBursts(count, wait, kSketchGap);
+      entries = board.ReadBursts(count, wait, testing::kSketchPause);
     });
   }
 
@@ -52,7 +49,7 @@ class EntryPausesTest : public testing::SerialFixture {
 
   void ExpectQuietBetweenEntries() {
     for (std::size_t i = 1; i < entries.size(); ++i) {
-      EXPECT_GE(entries[i].first - entries[i - 1].last, kEntryGap - kDeliveryJitter)
+      EXPECT_GE(entries[i].first - entries[i - 1].last, kPauseTheBoardNeeds - kDeliveryJitter)
           << "before entry " << i;
     }
   }
@@ -147,7 +144,7 @@ TEST_F(EntryPausesTest, ACommandEqualToTheLastOneWaitingIsNotQueuedAgain) {
   MSComm1->SetPortOpen(false);
   // One "128" on the line, one waiting and the "0": three pauses and their
   // wire time, and what a loaded machine adds.
-  EXPECT_LT(Clock::now() - closing, 3 * kEntryGap + 100ms);
+  EXPECT_LT(Clock::now() - closing, 3 * kPauseTheBoardNeeds + 100ms);
   std::vector<std::string> got = Entries();
   ASSERT_FALSE(got.empty());
   EXPECT_EQ(got.back(), "0");

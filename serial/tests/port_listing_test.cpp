@@ -36,16 +36,15 @@ class SysfsTree : public ::testing::Test {
     Device(usb / "1.0", "usb", tty);
   }
 
-  // What the report of a COM4 that is not there says after the facts.
-  std::string AdviceWhenCom4IsMissing() {
+  // The report of a COM4 that is not there.
+  PortReport ReportWhenCom4IsMissing() {
     PosixSerialPort port([](int) { return std::string("/nonexistent/COM4"); }, {}, root);
     try {
       port.Open(4, LineSettings{});
     } catch (const SerialError& error) {
-      const std::string report = error.what();
-      return report.substr(report.find("\n\n") + 2);
+      return error.report();
     }
-    return "opened";
+    return {"opened", "", ""};
   }
 
   static void Write(const fs::path& file, const std::string& text) {
@@ -75,32 +74,46 @@ TEST_F(SysfsTree, ListsTheRealPortsWithTheUsbIdsOfTheBoard) {
 }
 
 TEST_F(SysfsTree, TheReportForAMissingCom4NamesTheArduinoAndHowToMakeItCom4) {
-  EXPECT_EQ(MissingPortAdvice(ListSerialPorts(root), "fai così con {}"),
-            "Porte seriali presenti: /dev/ttyACM0 (Arduino Uno, USB 2341:0043), /dev/ttyS0.\n"
-            "La scheda Arduino è su /dev/ttyACM0: per farla diventare COM4 fai così con "
-            "/dev/ttyACM0.");
+  const PortReport report = ReportOfMissingPort(ListSerialPorts(root), {"Fai così.", "vai su {}"});
+  EXPECT_EQ(report.problem, "La scheda Arduino è su /dev/ttyACM0, non su COM4.");
+  EXPECT_EQ(report.action, "Fai così.");
+  EXPECT_EQ(report.details,
+            "Per farlo a mano: vai su /dev/ttyACM0.\n\nPorte seriali presenti: /dev/ttyACM0 "
+            "(Arduino Uno, USB 2341:0043), /dev/ttyS0.");
+  EXPECT_EQ(report.detailsLabel, "Mostra i passaggi per farlo a mano");
 }
 
 // The package's udev rule makes an Uno COM4; another board needs a line of
-// its own, which the report gives with the board's ids.
+// its own, which the report gives with the board's ids. The report ends
+// with the port and the system's reason, and never sends the user to a
+// group.
 TEST_F(SysfsTree, TheReportSaysHowToMakeTheBoardCom4ForItsUsbIds) {
-  EXPECT_NE(AdviceWhenCom4IsMissing().find(
-                "La scheda Arduino è su /dev/ttyACM0: per farla diventare COM4 installa il "
-                "pacchetto brenvale, se non l'hai già fatto: la sua regola udev la chiama "
-                "/dev/COM4; poi scollega e ricollega la scheda."),
-            std::string::npos);
+  PortReport report = ReportWhenCom4IsMissing();
+  EXPECT_EQ(report.problem, "La scheda Arduino è su /dev/ttyACM0, non su COM4.");
+  EXPECT_EQ(report.action,
+            "Installa il pacchetto brenvale, poi scollega e ricollega la scheda: la sua regola "
+            "udev la chiama /dev/COM4.");
+  EXPECT_EQ(report.details.rfind("Per farlo a mano: installa il pacchetto brenvale", 0), 0u)
+      << report.details;
+  EXPECT_TRUE(report.details.ends_with("\n\nPorta: COM4 (/nonexistent/COM4)\nCodice di errore: 2"))
+      << report.details;
   fs::remove(root / "class/tty/ttyACM0");
   PlugBoard("1a86", "7523", "ttyUSB0");
-  EXPECT_NE(AdviceWhenCom4IsMissing().find(
-                "La scheda Arduino è su /dev/ttyUSB0: per farla diventare COM4 scrivi la regola "
-                "udev della scheda con il comando\n"
+  report = ReportWhenCom4IsMissing();
+  EXPECT_EQ(report.problem, "La scheda Arduino è su /dev/ttyUSB0, non su COM4.");
+  EXPECT_EQ(report.action,
+            "Scrivi la regola udev della scheda con il comando che trovi qui sotto, poi scollega "
+            "e ricollega la scheda.");
+  EXPECT_NE(report.details.find(
+                "Per farlo a mano: scrivi la regola udev della scheda con il comando\n"
                 "    echo 'SUBSYSTEM==\"tty\", ATTRS{idVendor}==\"1a86\", "
                 "ATTRS{idProduct}==\"7523\", SYMLINK+=\"COM4\", TAG+=\"uaccess\", "
                 "ENV{ID_MM_DEVICE_IGNORE}=\"1\"' | sudo tee "
                 "/etc/udev/rules.d/70-brenvale-scheda.rules\n"
                 "poi esegui sudo udevadm control --reload, scollega e ricollega la scheda."),
             std::string::npos)
-      << AdviceWhenCom4IsMissing();
+      << report.details;
+  EXPECT_EQ(report.details.find("dialout"), std::string::npos);
 }
 
 // What the advice calls an Uno is exactly what the package's rule names.
@@ -130,6 +143,8 @@ TEST(UdevRuleTest, NamesEveryUnoThatTheReportRecognisesAndNothingElse) {
   EXPECT_EQ(named, unos);
 }
 
+// The three parts for every listing: the one port in the singular, the
+// others in the plural.
 TEST(PortAdviceTest, SaysWhatToDoWhateverPortsThereAre) {
   const SerialPortInfo uno{"COM3", UsbId{0x2341, 0x0043}};
   const SerialPortInfo clone{"COM5", UsbId{0x1a86, 0x7523}};
@@ -137,32 +152,52 @@ TEST(PortAdviceTest, SaysWhatToDoWhateverPortsThereAre) {
   const SerialPortInfo builtIn{"COM1", std::nullopt};
   const SerialPortInfo unknown{"COM2", std::nullopt, false};  // listed, nothing more said
   const SerialPortInfo unknown8{"COM8", std::nullopt, false};
+  const Com4Way way{"Fai così con {}.", "vai su {}"};
   const struct {
     std::vector<SerialPortInfo> ports;
-    std::string advice;
+    PortReport report;
   } cases[] = {
       {{},
-       "Non c'è nessuna porta seriale: collega la scheda al computer con il cavo USB e avvia di "
-       "nuovo Brenvale."},
+       {"Non c'è nessuna porta seriale: la scheda Arduino non è collegata.",
+        "Collega la scheda al computer con il cavo USB e avvia di nuovo Brenvale.",
+        "Brenvale usa la porta COM4, e questo computer non ha nessuna porta seriale. Se la "
+        "scheda è collegata e non compare, forse il cavo è solo di ricarica: provane uno che "
+        "porti anche i dati."}},
       {{builtIn, unknown},
-       "Porte seriali presenti: COM1, COM2.\nSe la scheda è su COM2, per farla diventare COM4 "
-       "vai su COM2."},
+       {"Brenvale non trova la scheda Arduino su COM4.",
+        "Se la scheda è su COM2, assegnale COM4 come spiegano i passaggi; se non è collegata, "
+        "collegala.",
+        "Per farlo a mano: vai su COM2.\n\nPorte seriali presenti: COM1, COM2.",
+        "Mostra i passaggi per farlo a mano"}},
       {{unknown, mouse, unknown8},
-       "Porte seriali presenti: COM2, COM6 (USB 046d:c077), COM8.\nSe la scheda è su una di "
-       "queste (COM2, COM8), per farla diventare COM4 vai su la sua porta."},
-      {{builtIn, mouse},
-       "Porte seriali presenti: COM1, COM6 (USB 046d:c077).\nNessuna sembra una scheda "
-       "Arduino: collega la scheda con il cavo USB e avvia di nuovo Brenvale."},
+       {"Brenvale non trova la scheda Arduino su COM4.",
+        "Se la scheda è su una di queste porte (COM2, COM8), assegnale COM4 come spiegano i "
+        "passaggi; se non è collegata, collegala.",
+        "Per farlo a mano: vai su la sua porta.\n\nPorte seriali presenti: COM2, COM6 (USB "
+        "046d:c077), COM8.",
+        "Mostra i passaggi per farlo a mano"}},
+      {{mouse},
+       {"Nessuna porta seriale di questo computer è una scheda Arduino.",
+        "Collega la scheda al computer con il cavo USB e avvia di nuovo Brenvale.",
+        "Porta seriale presente: COM6 (USB 046d:c077)."}},
       {{builtIn, uno, unknown},
-       "Porte seriali presenti: COM1, COM3 (Arduino Uno, USB 2341:0043), COM2.\nLa scheda "
-       "Arduino è su COM3: per farla diventare COM4 vai su COM3."},
+       {"La scheda Arduino è su COM3, non su COM4.", "Fai così con COM3.",
+        "Per farlo a mano: vai su COM3.\n\nPorte seriali presenti: COM1, COM3 (Arduino Uno, USB "
+        "2341:0043), COM2.",
+        "Mostra i passaggi per farlo a mano"}},
       {{uno, clone},
-       "Porte seriali presenti: COM3 (Arduino Uno, USB 2341:0043), COM5 (compatibile Arduino "
-       "(CH340), USB 1a86:7523).\nSembrano schede Arduino: COM3, COM5. Lascia collegata solo "
-       "quella da usare; per farla diventare COM4 vai su COM3."},
+       {"Ci sono più schede Arduino (COM3, COM5), e nessuna è su COM4.",
+        "Lascia collegata solo la scheda da usare e avvia di nuovo Brenvale.",
+        "Per farlo a mano: vai su COM3.\n\nPorte seriali presenti: COM3 (Arduino Uno, USB "
+        "2341:0043), COM5 (compatibile Arduino (CH340), USB 1a86:7523).",
+        "Mostra i passaggi per farlo a mano"}},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(MissingPortAdvice(c.ports, "vai su {}"), c.advice);
+    const PortReport report = ReportOfMissingPort(c.ports, way);
+    EXPECT_EQ(report.problem, c.report.problem);
+    EXPECT_EQ(report.action, c.report.action);
+    EXPECT_EQ(report.details, c.report.details);
+    EXPECT_EQ(report.detailsLabel, c.report.detailsLabel);
   }
   EXPECT_EQ(AccessDeniedAdvice("dialout", "anna"),
             "La porta appartiene al gruppo dialout. Per usarla aggiungi il tuo utente a quel "
@@ -173,6 +208,71 @@ TEST(PortAdviceTest, SaysWhatToDoWhateverPortsThereAre) {
             "La porta appartiene al gruppo root, quello dell'amministratore: non aggiungervi il "
             "tuo utente. Per usarla, se non l'hai già fatto, installa il pacchetto brenvale: la "
             "sua regola udev lascia usare un Arduino Uno all'utente della sessione aperta.");
+}
+
+// Device Manager's entry as the listing gives it, else as the board's
+// driver names it: FTDI's in English on every Windows.
+TEST(PortAdviceTest, TheStepsNameTheBoardsEntryInDeviceManager) {
+  SerialPortInfo uno{"COM3", UsbId{0x2341, 0x0043}};
+  uno.entry = "Arduino Uno (COM3)";
+  const struct {
+    SerialPortInfo board;
+    std::string entry;
+  } cases[] = {
+      {uno, "\"Arduino Uno (COM3)\""},
+      {{"COM3", UsbId{0x2341, 0x0043}}, "\"Arduino Uno (COM3)\""},
+      {{"COM7", UsbId{0x0403, 0x6001}}, "\"USB Serial Port (COM7)\""},
+      {{"COM5", UsbId{0x1a86, 0x7523}}, "\"USB-SERIAL CH340 (COM5)\""},
+  };
+  for (const auto& c : cases) {
+    const Com4Way way = DeviceManagerWay(&c.board);
+    EXPECT_EQ(way.action,
+              "Assegna COM4 alla scheda in Gestione dispositivi, con i passaggi che trovi qui "
+              "sotto.");
+    EXPECT_NE(way.steps.find("espandi \"Porte (COM e LPT)\" e fai clic con il tasto destro su " +
+                             c.entry + ". Scegli \"Proprietà\""),
+              std::string::npos)
+        << way.steps;
+    EXPECT_EQ(way.steps.find("per esempio"), std::string::npos) << way.steps;
+  }
+}
+
+// A board that Windows sees with no driver: what to install, by its ids,
+// and where Device Manager shows it.
+TEST(PortAdviceTest, ABoardWithoutADriverIsNamedWithTheDriverToInstall) {
+  SerialPortInfo uno{"", UsbId{0x2341, 0x0043}};
+  uno.entry = "Arduino Uno";
+  uno.noDriver = true;
+  SerialPortInfo clone{"", UsbId{0x1a86, 0x7523}};
+  clone.entry = "USB2.0-Serial";
+  clone.noDriver = true;
+  const SerialPortInfo builtIn{"COM1", std::nullopt};
+  PortReport report = ReportOfMissingPort({builtIn, uno}, DeviceManagerWay(nullptr));
+  EXPECT_EQ(report.problem,
+            "La scheda \"Arduino Uno\" è collegata, ma Windows non ha il driver per usarla.");
+  EXPECT_EQ(report.action,
+            "Installa l'IDE Arduino, che porta con sé il driver della scheda, poi scollega e "
+            "ricollega la scheda.");
+  EXPECT_EQ(report.details.rfind("In Gestione dispositivi la scheda compare sotto \"Altri "
+                                 "dispositivi\" come \"Arduino Uno\", con un triangolo giallo",
+                                 0),
+            0u)
+      << report.details;
+  EXPECT_NE(report.details.find("Windows 7, 8 e 8.1 non hanno un driver"), std::string::npos);
+  EXPECT_TRUE(report.details.ends_with("\n\nPorta seriale presente: COM1.")) << report.details;
+  report = ReportOfMissingPort({clone}, DeviceManagerWay(nullptr));
+  EXPECT_EQ(report.problem,
+            "La scheda \"USB2.0-Serial\" è collegata, ma Windows non ha il driver per usarla.");
+  EXPECT_EQ(report.action,
+            "Installa il driver CH340 del produttore del chip, WCH, poi scollega e ricollega la "
+            "scheda.");
+  EXPECT_NE(report.details.find("CH341SER.EXE"), std::string::npos);
+  // A board on a port of its own comes first.
+  const SerialPortInfo onCom3{"COM3", UsbId{0x2341, 0x0043}};
+  EXPECT_EQ(ReportOfMissingPort({onCom3, uno}, DeviceManagerWay(&onCom3)).problem,
+            "La scheda Arduino è su COM3, non su COM4.");
+  const std::vector<SerialPortInfo> both{uno, onCom3};
+  EXPECT_EQ(FirstBoard(both), &both[1]);
 }
 
 // The holders that the system names, in the singular or the plural; the
@@ -195,21 +295,21 @@ TEST(PortAdviceTest, NamesWhatHoldsABusyPortAndWhatToDoAboutIt) {
        "dell'IDE Arduino o un altro Brenvale già aperto) e prova di nuovo."},
       {{"arduino (PID 42)"},
        UsbId{0x2341, 0x0043},
-       "La porta è usata da: arduino (PID 42).\nChiudi quel programma e prova di nuovo."},
+       "La porta è già usata da arduino (PID 42).\nChiudi quel programma e prova di nuovo."},
       {{"brenvale (PID 7)", "screen (PID 9)"},
        std::nullopt,
-       "La porta è usata da: brenvale (PID 7), screen (PID 9).\nChiudi quei programmi e prova "
+       "La porta è già usata da brenvale (PID 7), screen (PID 9).\nChiudi quei programmi e prova "
        "di nuovo."},
       {{"ModemManager (PID 812)"},
        UsbId{0x2341, 0x0043},
-       "La porta è usata da: ModemManager (PID 812).\n" + why + package},
+       "La porta è già usata da ModemManager (PID 812).\n" + why + package},
       {{"ModemManager (PID 812)", "screen (PID 9)"},
        UsbId{0x2a03, 0x0001},
-       "La porta è usata da: ModemManager (PID 812), screen (PID 9).\n" + why + package +
+       "La porta è già usata da ModemManager (PID 812), screen (PID 9).\n" + why + package +
            "\nChiudi anche screen (PID 9)."},
       {{"ModemManager (PID 812)"},
        UsbId{0x1a86, 0x7523},
-       "La porta è usata da: ModemManager (PID 812).\n" + why +
+       "La porta è già usata da ModemManager (PID 812).\n" + why +
            "Per impedirglielo scrivi la regola udev della scheda con il comando\n"
            "    echo 'SUBSYSTEM==\"tty\", ATTRS{idVendor}==\"1a86\", "
            "ATTRS{idProduct}==\"7523\", SYMLINK+=\"COM4\", TAG+=\"uaccess\", "
@@ -218,7 +318,7 @@ TEST(PortAdviceTest, NamesWhatHoldsABusyPortAndWhatToDoAboutIt) {
            "--reload, scollega e ricollega la scheda e prova di nuovo."},
       {{"ModemManager (PID 812)"},
        std::nullopt,
-       "La porta è usata da: ModemManager (PID 812).\n" + why +
+       "La porta è già usata da ModemManager (PID 812).\n" + why +
            "La regola udev del pacchetto brenvale glielo impedisce per un Arduino Uno, quella "
            "della guida per un'altra scheda: se non l'hai già fatto, installa il pacchetto o "
            "aggiungi la regola con gli id USB della scheda; poi scollega e ricollega la scheda e "

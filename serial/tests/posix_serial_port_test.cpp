@@ -4,6 +4,8 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +16,7 @@
 #include <thread>
 
 #include "line_settings.h"
+#include "port_path.h"
 #include "serial_error.h"
 #include "serial_fixture.h"
 #include "system_serial_port.h"
@@ -83,7 +86,7 @@ TEST_F(PosixSerialPortTest, TheReportOfABusyPortNamesTheProgramThatHoldsIt) {
     std::string name;
     std::string advice;
   } holders[] = {
-      {"sleep", "Chiudi quei programmi e prova di nuovo."},  // this one holds the pty too
+      {"sleep", "Chiudi quei programmi e avvia di nuovo Brenvale."},  // this one holds the pty too
       {"ModemManager", "ModemManager prova con comandi AT ogni porta che sembra un modem"},
   };
   for (const auto& h : holders) {
@@ -106,11 +109,15 @@ TEST_F(PosixSerialPortTest, TheReportOfABusyPortNamesTheProgramThatHoldsIt) {
     ::kill(pid, SIGKILL);
     ::pclose(child);
     EXPECT_EQ(error.kind(), Kind::kBusy);
-    const std::string report = error.what();
-    EXPECT_NE(report.find("\n\nLa porta è usata da: "), std::string::npos) << report;
-    EXPECT_NE(report.find(h.name + " (PID " + std::to_string(pid) + ")"), std::string::npos)
-        << report;
-    EXPECT_NE(report.find(").\n" + h.advice), std::string::npos) << report;
+    const PortReport& report = error.report();
+    EXPECT_EQ(report.problem.rfind("La porta COM4 è già usata da ", 0), 0u) << report.problem;
+    EXPECT_NE(report.problem.find(h.name + " (PID " + std::to_string(pid) + ")"), std::string::npos)
+        << report.problem;
+    EXPECT_NE((report.action + "\n" + report.details).find(h.advice), std::string::npos)
+        << report.action << "\n"
+        << report.details;
+    EXPECT_NE(report.details.find("Porta: COM4 (" + board.SlavePath() + ")"), std::string::npos)
+        << report.details;
   }
   std::filesystem::remove_all(links);
 }
@@ -145,9 +152,97 @@ TEST_F(PosixSerialPortTest, TheReportOfAForbiddenPortNamesItsGroupAndTheCommandT
   }
   ::close(pipeFds[0]);
   ::waitpid(child, nullptr, 0);
-  EXPECT_NE(report.find("accesso negato alla porta"), std::string::npos) << report;
+  EXPECT_EQ(report.rfind("Non hai il permesso di usare la porta COM4: è riservata al gruppo "
+                         "dialout.\nAggiungi il tuo utente al gruppo dialout con il comando che "
+                         "trovi qui sotto",
+                         0),
+            0u)
+      << report;
   EXPECT_NE(report.find("La porta appartiene al gruppo dialout."), std::string::npos) << report;
   EXPECT_NE(report.find("sudo usermod -aG dialout nobody"), std::string::npos) << report;
+}
+
+// What opening COM4 through this component reports to a user outside every
+// group (nobody), in a child made that user.
+std::string ReportToNobody(MSComm& component) {
+  int pipeFds[2];
+  if (::pipe(pipeFds) != 0) {
+    return "no pipe";
+  }
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(pipeFds[0]);
+    std::string report = "opened";
+    if (::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0) {
+      try {
+        component.SetCommPort(4);
+        component.SetPortOpen(true);
+      } catch (const SerialError& e) {
+        report = e.what();
+      }
+    }
+    (void)!::write(pipeFds[1], report.data(), report.size());
+    ::_exit(0);
+  }
+  ::close(pipeFds[1]);
+  std::string report;
+  char chunk[512];
+  for (ssize_t got = 0; (got = ::read(pipeFds[0], chunk, sizeof chunk)) > 0;) {
+    report.append(chunk, static_cast<std::size_t>(got));
+  }
+  ::close(pipeFds[0]);
+  ::waitpid(child, nullptr, 0);
+  return report;
+}
+
+// A desktop without /dev/COM4 has /dev/ttyS3, root:dialout 0660, whether or
+// not a UART stands behind it. Without one (sysfs: type 0) the report is
+// that of a missing COM4, never the group's; with one (a pty stands in for
+// it) the user is told of the group.
+TEST_F(PosixSerialPortTest, AnEmptyTtyS3IsAMissingCom4AndOnlyARealOneIsForbidden) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "needs root, to make a device node and become another user";
+  }
+  namespace fs = std::filesystem;
+  const fs::path root = fs::temp_directory_path() / ("ttys3-" + std::to_string(::getpid()));
+  fs::create_directories(root / "dev");
+  fs::create_directories(root / "sys/class/tty/ttyS3");
+  fs::permissions(root, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                            fs::perms::others_read | fs::perms::others_exec);
+  const fs::path node = root / "dev/ttyS3";
+  ASSERT_EQ(::mknod(node.c_str(), S_IFCHR | 0660, makedev(4, 67)), 0);  // as the kernel's
+  ASSERT_EQ(::chown(node.c_str(), 0, 20), 0);                           // dialout on Debian
+  ASSERT_EQ(::chmod(node.c_str(), 0660), 0);
+  std::ofstream(root / "sys/class/tty/ttyS3/type") << "0\n";  // PORT_UNKNOWN
+  const auto component = [&root] {
+    return std::make_unique<MSComm>(std::make_unique<PosixSerialPort>(
+        [&root](int port) { return ComPortPath(port, root / "dev", root / "sys"); },
+        std::chrono::milliseconds::zero(), root / "sys"));
+  };
+  std::string report = ReportToNobody(*component());
+  EXPECT_EQ(report.rfind("Non c'è nessuna porta seriale: la scheda Arduino non è collegata.\n", 0),
+            0u)
+      << report;
+  EXPECT_NE(
+      report.find("\nPorta: COM4 (" + (root / "dev/COM4").string() + ")\nCodice di errore: 2"),
+      std::string::npos)
+      << report;
+  EXPECT_EQ(report.find("dialout"), std::string::npos) << report;
+  EXPECT_EQ(report.find("permesso"), std::string::npos) << report;
+
+  fs::remove(node);
+  fs::create_symlink(board.SlavePath(), node);
+  ASSERT_EQ(::chown(board.SlavePath().c_str(), 0, 20), 0);
+  ASSERT_EQ(::chmod(board.SlavePath().c_str(), 0660), 0);
+  std::ofstream(root / "sys/class/tty/ttyS3/type") << "4\n";  // PORT_16550A
+  report = ReportToNobody(*component());
+  EXPECT_EQ(report.rfind("Non hai il permesso di usare la porta COM4: è riservata al gruppo "
+                         "dialout.\n",
+                         0),
+            0u)
+      << report;
+  EXPECT_NE(report.find("sudo usermod -aG dialout nobody"), std::string::npos) << report;
+  fs::remove_all(root);
 }
 
 TEST_F(PosixSerialPortTest, APortHeldByAnotherProgramIsBusyAndCanBeOpenedOnceFree) {

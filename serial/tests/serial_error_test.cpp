@@ -5,29 +5,72 @@
 namespace brenvale {
 namespace {
 
-TEST(SerialErrorTest, NamesThePortTheDeviceAndTheSystemsReasonInItalian) {
-  const SerialError busy(SerialError::Kind::kBusy, "COM4", "/dev/ttyS3", "Device or resource busy");
-  EXPECT_STREQ(busy.what(),
-               "Impossibile aprire la porta COM4 (/dev/ttyS3): la porta è già in uso da un altro "
-               "programma.\nMotivo indicato dal sistema: Device or resource busy");
-  EXPECT_EQ(busy.port(), "COM4");
+using Kind = SerialError::Kind;
 
-  const SerialError lost(SerialError::Kind::kLineFailed, "COM4", "\\\\.\\COM4", "I/O error");
-  EXPECT_STREQ(lost.what(),
-               "Errore di trasmissione sulla porta COM4 (\\\\.\\COM4): la linea non accetta più "
-               "dati (scheda scollegata o porta guasta).\nMotivo indicato dal sistema: I/O error");
+// Each report in its three parts: what is wrong, what to do, and the port
+// with the system's reason, its code on a line of its own.
+TEST(SerialErrorTest, EveryReportSaysWhatIsWrongWhatToDoAndTheDetails) {
+  const struct {
+    SerialError error;
+    PortReport report;
+  } cases[] = {
+      {SerialError(Kind::kBusy, "COM4", "/dev/ttyS3", "Device or resource busy (codice 16)"),
+       {"La porta COM4 è già usata da un altro programma.",
+        "Chiudi il programma che usa la porta e avvia di nuovo Brenvale.",
+        "Porta: COM4 (/dev/ttyS3)\nMotivo indicato dal sistema: Device or resource busy\nCodice "
+        "di errore: 16"}},
+      // No device path, and no word of a file for a missing port.
+      {SerialError(Kind::kMissing, "COM4", "\\\\.\\COM4",
+                   "Impossibile trovare il file specificato (codice 2)"),
+       {"La porta COM4 non esiste su questo computer: la scheda Arduino non è collegata.",
+        "Collega la scheda al computer con il cavo USB e avvia di nuovo Brenvale.",
+        "Porta: COM4\nCodice di errore: 2"}},
+      {SerialError(Kind::kAccessDenied, "COM4", "/dev/COM4", "Permission denied (codice 13)"),
+       {"Non hai il permesso di usare la porta COM4.",
+        "Chiedi a chi amministra il computer di darti accesso alla porta.",
+        "Porta: COM4 (/dev/COM4)\nMotivo indicato dal sistema: Permission denied\nCodice di "
+        "errore: 13"}},
+      {SerialError(Kind::kNotSerial, "COM4", "/dev/COM4",
+                   "Inappropriate ioctl for device (codice 25)"),
+       {"COM4 non è una porta seriale: il nome è di un altro dispositivo.",
+        "Assegna COM4 alla scheda Arduino, poi avvia di nuovo Brenvale.",
+        "Porta: COM4 (/dev/COM4)\nMotivo indicato dal sistema: Inappropriate ioctl for "
+        "device\nCodice di errore: 25"}},
+      {SerialError(Kind::kLineFailed, "COM4", "\\\\.\\COM4", "I/O error"),
+       {"La scheda su COM4 non riceve più dati: forse è stata scollegata.",
+        "Controlla il cavo USB, ricollega la scheda e avvia di nuovo Brenvale.",
+        "Porta: COM4\nMotivo indicato dal sistema: I/O error"}},
+      // The program's own account of what went wrong is not the system's.
+      {SerialError(Kind::kLineFailed, "COM4", "/dev/COM4",
+                   "3 byte non trasmessi: la linea non li accetta", SerialError::Source::kProgram),
+       {"La scheda su COM4 non riceve più dati: forse è stata scollegata.",
+        "Controlla il cavo USB, ricollega la scheda e avvia di nuovo Brenvale.",
+        "Porta: COM4 (/dev/COM4)\nDettagli: 3 byte non trasmessi: la linea non li accetta"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.error.report().problem, c.report.problem);
+    EXPECT_EQ(c.error.report().action, c.report.action);
+    EXPECT_EQ(c.error.report().details, c.report.details);
+    EXPECT_EQ(c.error.what(), ReportText(c.report));
+  }
+  EXPECT_EQ(cases[0].error.port(), "COM4");
+}
 
-  // The program's own account of what went wrong is not the system's.
-  const SerialError unsent(SerialError::Kind::kLineFailed, "COM4", "/dev/COM4",
-                           "3 byte non trasmessi: la linea non li accetta",
-                           SerialError::Source::kProgram);
-  EXPECT_STREQ(unsent.what(),
-               "Errore di trasmissione sulla porta COM4 (/dev/COM4): la linea non accetta più "
-               "dati (scheda scollegata o porta guasta).\nDettagli: 3 byte non trasmessi: la "
-               "linea non li accetta");
+// What is known of the case leads; the error's own details follow.
+TEST(SerialErrorTest, AdviceTakesTheLeadAndKeepsThePortAndTheReason) {
+  const SerialError busy(Kind::kBusy, "COM4", "/dev/ttyS3", "Device or resource busy (codice 16)");
+  const SerialError told(busy, ReportOfBusyPort({"screen (PID 9)"}));
+  EXPECT_EQ(told.kind(), Kind::kBusy);
+  EXPECT_STREQ(told.what(),
+               "La porta COM4 è già usata da screen (PID 9).\nChiudi quel programma e avvia di "
+               "nuovo Brenvale.\n\nPorta: COM4 (/dev/ttyS3)\nMotivo indicato dal sistema: Device "
+               "or resource busy\nCodice di errore: 16");
+}
 
-  const SerialError closed(SerialError::Kind::kNotOpen, "COM4", "", "");
-  EXPECT_STREQ(closed.what(), "Impossibile usare la porta COM4: la porta non è aperta.");
+TEST(SerialErrorTest, AValueErrorIsOneLine) {
+  const SerialError settings(Kind::kInvalidSettings, "\"9600,x\"");
+  EXPECT_STREQ(settings.what(), "Impostazioni della linea non valide: \"9600,x\".");
+  EXPECT_TRUE(settings.report().action.empty());
 }
 
 }  // namespace

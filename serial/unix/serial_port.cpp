@@ -21,7 +21,10 @@ namespace {
 
 using Kind = SerialError::Kind;
 
-std::string SystemReason(int error) { return std::system_category().message(error); }
+// The system's words, then its code.
+std::string SystemReason(int error) {
+  return std::system_category().message(error) + " (codice " + std::to_string(error) + ")";
+}
 
 Kind OpenFailureKind(int error) {
   switch (error) {
@@ -46,7 +49,7 @@ Kind OpenFailureKind(int error) {
 }  // namespace
 
 std::unique_ptr<SerialBackend> MakeSystemSerialBackend() {
-  return std::make_unique<PosixSerialPort>(ComPortPath);
+  return std::make_unique<PosixSerialPort>([](int port) { return ComPortPath(port); });
 }
 
 PosixSerialPort::PosixSerialPort(PathForPort pathForPort, std::chrono::milliseconds startupHold,
@@ -173,22 +176,7 @@ std::vector<SerialPortInfo> PosixSerialPort::ListPorts() const {
   return ListSerialPorts(sysfsRoot_);
 }
 
-// An Uno becomes COM4 through the package's udev rule; any other board
-// through a rule of its own, with its ids, in a file of its own so that it
-// does not hide the package's.
-std::string PosixSerialPort::HowToMakeCom4(const SerialPortInfo* board) const {
-  const std::optional<UsbId> usb = board != nullptr ? board->usb : std::nullopt;
-  if (!usb) {
-    return "installa il pacchetto brenvale, se non l'hai già fatto: la sua regola udev chiama "
-           "/dev/COM4 un Arduino Uno; per un'altra scheda aggiungi la regola della guida con i "
-           "suoi id USB; poi scollega e ricollega la scheda";
-  }
-  if (IsArduinoUno(*usb)) {
-    return "installa il pacchetto brenvale, se non l'hai già fatto: la sua regola udev la chiama "
-           "/dev/COM4; poi scollega e ricollega la scheda";
-  }
-  return UdevRuleSteps(*usb);
-}
+Com4Way PosixSerialPort::HowToMakeCom4(const SerialPortInfo* board) const { return UdevWay(board); }
 
 std::vector<std::string> PosixSerialPort::Holders() const { return ProgramsUsing(device()); }
 
@@ -202,9 +190,9 @@ std::optional<UsbId> PosixSerialPort::BoardIds() const {
   return port != ports.end() ? port->usb : std::nullopt;
 }
 
-std::string PosixSerialPort::AccessAdvice() const {
+PortReport PosixSerialPort::AccessAdvice() const {
   const std::string group = OwningGroup(device());
-  return group.empty() ? std::string() : AccessDeniedAdvice(group, UserName());
+  return group.empty() ? PortReport{} : ReportOfForbiddenPort(group, UserName());
 }
 
 }  // namespace brenvale

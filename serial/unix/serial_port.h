@@ -39,10 +39,10 @@ class PosixSerialPort : public SystemSerialPort {
   void Release() noexcept override;
 
   std::vector<SerialPortInfo> ListPorts() const override;
-  std::string HowToMakeCom4(const SerialPortInfo* board) const override;
+  Com4Way HowToMakeCom4(const SerialPortInfo* board) const override;
   std::vector<std::string> Holders() const override;
   std::optional<UsbId> BoardIds() const override;
-  std::string AccessAdvice() const override;
+  PortReport AccessAdvice() const override;
 
   void OpenDevice(const std::string& path);
   void TakeExclusiveUse();

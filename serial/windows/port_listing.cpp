@@ -1,5 +1,6 @@
 #include "port_listing.h"
 
+#include "system_message.h"
 #include "windows_api.h"
 // clang-format off
 #include <initguid.h>
@@ -50,6 +51,30 @@ struct SetupApi {
   decltype(&SetupDiDestroyDeviceInfoList) destroyDeviceInfoList = nullptr;
   decltype(&SetupDiGetDeviceInstanceIdW) getDeviceInstanceId = nullptr;
 
+  // A text property of the device, "" where it has none.
+  std::wstring Text(HDEVINFO devices, SP_DEVINFO_DATA& device, DWORD property) const {
+    wchar_t text[512] = {};
+    return getDeviceRegistryProperty(devices, &device, property, nullptr,
+                                     reinterpret_cast<BYTE*>(text), sizeof text - 4, nullptr)
+               ? std::wstring(text)
+               : std::wstring();
+  }
+
+  // The device's USB ids, from its hardware ids.
+  std::optional<UsbId> Usb(HDEVINFO devices, SP_DEVINFO_DATA& device) const {
+    wchar_t ids[512] = {};
+    return getDeviceRegistryProperty(devices, &device, SPDRP_HARDWAREID, nullptr,
+                                     reinterpret_cast<BYTE*>(ids), sizeof ids - 4, nullptr)
+               ? UsbIdOfHardwareIds(ids)
+               : std::nullopt;
+  }
+
+  // The name that Device Manager lists the device by.
+  std::string Entry(HDEVINFO devices, SP_DEVINFO_DATA& device) const {
+    const std::wstring friendly = Text(devices, device, SPDRP_FRIENDLYNAME);
+    return Utf8FromWide(friendly.empty() ? Text(devices, device, SPDRP_DEVICEDESC) : friendly);
+  }
+
   template <typename Function>
   bool Find(const char* name, Function& function) const {
     // void (*)() stands for any function, for GCC's -Wcast-function-type too.
@@ -99,12 +124,8 @@ void AddPortsClass(std::map<std::string, SerialPortInfo>& ports) {
     if (!named || std::wcsncmp(name, L"COM", 3) != 0) {
       continue;  // a printer port
     }
-    SerialPortInfo port{Narrow(name), std::nullopt};
-    wchar_t ids[512] = {};
-    if (setup.getDeviceRegistryProperty(devices, &device, SPDRP_HARDWAREID, nullptr,
-                                        reinterpret_cast<BYTE*>(ids), sizeof ids - 4, nullptr)) {
-      port.usb = UsbIdOfHardwareIds(ids);
-    }
+    SerialPortInfo port{Narrow(name), setup.Usb(devices, device)};
+    port.entry = setup.Entry(devices, device);
     // Instance ids are ASCII.
     wchar_t id[MAX_DEVICE_ID_LEN] = {};
     if (setup.getDeviceInstanceId(devices, &device, id, MAX_DEVICE_ID_LEN, nullptr)) {
@@ -139,6 +160,19 @@ void AddSerialComm(std::map<std::string, SerialPortInfo>& ports) {
   RegCloseKey(key);
 }
 
+// Whether the device has a COM port: a PortName in its key, as the Ports
+// class's driver writes it.
+bool HasPortName(const SetupApi& setup, HDEVINFO devices, SP_DEVINFO_DATA& device) {
+  HKEY key = setup.openDevRegKey(devices, &device, DICS_FLAG_GLOBAL, 0, DIREG_DEV, KEY_READ);
+  if (key == INVALID_HANDLE_VALUE) {
+    return false;
+  }
+  const bool named =
+      RegQueryValueExW(key, L"PortName", nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+  RegCloseKey(key);
+  return named;
+}
+
 long Number(const std::string& name) { return std::strtol(name.c_str() + 3, nullptr, 10); }
 
 }  // namespace
@@ -151,6 +185,35 @@ std::optional<UsbId> UsbIdOfHardwareIds(const wchar_t* ids) {
     }
   }
   return std::nullopt;
+}
+
+std::vector<SerialPortInfo> ListBoardsWithoutDriver() {
+  std::vector<SerialPortInfo> boards;
+  SetupApi setup;
+  if (!setup.Load()) {
+    return boards;
+  }
+  HDEVINFO devices =
+      setup.getClassDevs(nullptr, nullptr, nullptr, DIGCF_ALLCLASSES | DIGCF_PRESENT);
+  if (devices == INVALID_HANDLE_VALUE) {
+    return boards;
+  }
+  SP_DEVINFO_DATA device{};
+  device.cbSize = sizeof device;
+  for (DWORD i = 0; setup.enumDeviceInfo(devices, i, &device); ++i) {
+    const std::optional<UsbId> usb = setup.Usb(devices, device);
+    if (!usb || ArduinoKind(*usb).empty() ||
+        (IsEqualGUID(device.ClassGuid, GUID_DEVCLASS_PORTS) &&
+         HasPortName(setup, devices, device))) {
+      continue;
+    }
+    SerialPortInfo board{"", usb};
+    board.entry = setup.Entry(devices, device);
+    board.noDriver = true;
+    boards.push_back(board);
+  }
+  setup.destroyDeviceInfoList(devices);
+  return boards;
 }
 
 std::vector<SerialPortInfo> ListSerialPorts() {

@@ -264,25 +264,17 @@ void Win32SerialPort::Release() noexcept {
   inFlight_.clear();
 }
 
-std::vector<SerialPortInfo> Win32SerialPort::ListPorts() const { return ListSerialPorts(); }
+std::vector<SerialPortInfo> Win32SerialPort::ListPorts() const {
+  std::vector<SerialPortInfo> ports = ListSerialPorts();
+  const std::vector<SerialPortInfo> driverless = ListBoardsWithoutDriver();
+  ports.insert(ports.end(), driverless.begin(), driverless.end());
+  return ports;
+}
 
 // The steps as the screens name them, from Windows 7 to 11. The list names
 // a board by its driver, with its port at the end.
-std::string Win32SerialPort::HowToMakeCom4(const SerialPortInfo* board) const {
-  const std::string port = board != nullptr ? board->name : "COM3";
-  const std::string entry =
-      board != nullptr ? "sulla voce che termina con \"(" + port + ")\""
-                       : "sulla voce della scheda, che termina con il numero della sua porta";
-  return "apri Gestione dispositivi (scrivi \"Gestione dispositivi\" nel menu Start), espandi "
-         "\"Porte (COM e LPT)\" e fai clic con il tasto destro " +
-         entry + ": per esempio \"Arduino Uno (" + port + ")\", \"Dispositivo seriale USB (" +
-         port + ")\" (un Uno con il driver di Windows), \"USB-SERIAL CH340 (" + port +
-         ")\" o \"Porta seriale USB (" + port +
-         ")\" (FTDI). Scegli Proprietà, in alto \"Impostazioni della porta\", poi "
-         "\"Avanzate...\", e in \"Numero porta COM\" scegli COM4; conferma con OK in tutte e due "
-         "le finestre, poi scollega l'Arduino e ricollegalo. Se l'elenco mostra \"COM4 (in uso)\" "
-         "e nessun dispositivo collegato usa COM4, sceglila lo stesso e rispondi Sì all'avviso di "
-         "Windows";
+Com4Way Win32SerialPort::HowToMakeCom4(const SerialPortInfo* board) const {
+  return DeviceManagerWay(board);
 }
 
 SerialError Win32SerialPort::Failure(Kind kind, DWORD error) const {

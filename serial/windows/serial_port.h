@@ -34,9 +34,9 @@ class Win32SerialPort : public SystemSerialPort {
   void Release() noexcept override;
 
   std::vector<SerialPortInfo> ListPorts() const override;
-  std::string HowToMakeCom4(const SerialPortInfo* board) const override;
+  Com4Way HowToMakeCom4(const SerialPortInfo* board) const override;
   std::vector<std::string> Holders() const override { return {}; }
-  std::string AccessAdvice() const override { return {}; }
+  PortReport AccessAdvice() const override { return {}; }
 
   void OpenDevice();
   void ApplySettings(const LineSettings& settings);

@@ -23,8 +23,9 @@ TEST(LoaderOptionsTest, TakesItsOptionsAndNamesWhatItDoesNotTake) {
       {{"--porta", "COM3", "--baud", "57600", "--tentativi", "10"},
        Asked::kUpload,
        "",
-       {"COM3", 57600, 10}},
-      {{"--baud", "300", "--tentativi", "1"}, Asked::kUpload, "", {"", 300, 1}},
+       {"COM3", 57600, 10, true}},
+      {{"--baud", "300", "--tentativi", "1"}, Asked::kUpload, "", {"", 300, 1, true}},
+      {{"--tentativi", "2"}, Asked::kUpload, "", {"", 115200, 2, false}},
       {{"--aiuto"}, Asked::kHelp, "", {}},
       {{"--porta", "COM3", "--help"}, Asked::kHelp, "", {}},
       {{"--baud", "9"},
@@ -40,6 +41,7 @@ TEST(LoaderOptionsTest, TakesItsOptionsAndNamesWhatItDoesNotTake) {
        "valore non valido per --tentativi: 0 (serve un numero da 1 a 10)",
        {}},
       {{"--porta"}, Asked::kMistake, "manca il valore di --porta", {}},
+      {{"--porta", ""}, Asked::kMistake, "il valore di --porta è vuoto", {}},
       {{"--velocita", "1"}, Asked::kMistake, "opzione non valida: --velocita", {}},
   };
   for (const auto& c : cases) {
@@ -52,6 +54,7 @@ TEST(LoaderOptionsTest, TakesItsOptionsAndNamesWhatItDoesNotTake) {
       EXPECT_EQ(line.options.port, c.options.port);
       EXPECT_EQ(line.options.baud, c.options.baud);
       EXPECT_EQ(line.options.attempts, c.options.attempts);
+      EXPECT_EQ(line.options.baudChosen, c.options.baudChosen);
     }
   }
 }

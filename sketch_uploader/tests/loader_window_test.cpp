@@ -49,5 +49,19 @@ TEST(LoaderWindowTest, CaricaPutsTheSketchOnABlankBoardAndThenItObeysTheProgram)
   EXPECT_EQ(program.Exit(10s), 0);
 }
 
+// Without a graphical session the window says that it is the one that
+// needs it.
+TEST(LoaderWindowTest, WithoutADisplayTheWindowNamesItselfAsTheProgramThatNeedsIt) {
+  const ToolRun run = RunToEnd({"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u",
+                                "QT_QPA_PLATFORM", LoaderWindowUnderTest()});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.output.rfind("La finestra \"Carica lo sketch su Arduino\" di Brenvale ha bisogno "
+                             "di una sessione grafica: aprila dal desktop, non da una console di "
+                             "testo o da una connessione remota senza display.\n",
+                             0),
+            0u)
+      << run.output;
+}
+
 }  // namespace
 }  // namespace brenvale::testing

@@ -58,8 +58,11 @@ TEST(SketchUploadFailureTest, NoBoardAnywhereListsThePortsThereAre) {
         "una scheda Arduino.",
         "Non c'è nessuna porta seriale: collega la scheda al computer con il cavo USB"}},
       {{"ttyS0"},
-       {"Nessuna scheda Arduino trovata", "Porte seriali presenti: /dev/ttyS0.",
+       {"Nessuna scheda Arduino trovata",
+        "Porta seriale presente: /dev/ttyS0.\nSe la scheda è su questa,",
         "brenvale-carica-sketch --porta /dev/ttyS0"}},
+      {{"ttyS0", "ttyS1"},
+       {"Porte seriali presenti: /dev/ttyS0, /dev/ttyS1.\nSe la scheda è su una di queste,"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.ttys.size());
@@ -73,18 +76,25 @@ TEST(SketchUploadFailureTest, APortHeldByAnotherProgramNamesIt) {
   const std::string holder = "(PID " + std::to_string(::getpid()) + ")";
   ExpectReport(RunToEnd({UploaderUnderTest(), "--porta", held.SlavePath()}),
                {"Impossibile usare la porta " + held.SlavePath() +
-                    " (Device or resource busy): la porta è già in uso da un altro programma.",
-                "La porta è usata da: ", holder, "Chiudi quel programma"});
+                    " (Device or resource busy): la porta è già usata da un altro programma.",
+                "La porta è già usata da ", holder, "Chiudi quel programma"});
 }
 
 TEST(SketchUploadFailureTest, ABoardThatNeverAnswersSaysWhatToTryWithAvrdudesWords) {
   const SilentPort port;
   ASSERT_FALSE(port.Path().empty());
+  const std::string first =
+      "Caricamento non riuscito: la scheda su " + port.Path() + " non risponde.\n";
+  // Without --baud it tries the old bootloader's speed too; with it, it
+  // says what to try.
   ExpectReport(RunToEnd({UploaderUnderTest(), "--porta", port.Path(), "--tentativi", "1"}),
-               {"Caricamento non riuscito: la scheda su " + port.Path() +
-                    " non risponde (nessun bootloader Arduino a 115200 baud).",
+               {first + "Non ha risposto né a 115200 né a 57600 baud",
+                "Messaggi originali di avrdude, in inglese:", "not in sync"});
+  ExpectReport(RunToEnd({UploaderUnderTest(), "--porta", port.Path(), "--tentativi", "1", "--baud",
+                         "115200"}),
+               {first + "Non ha risposto a 115200 baud.",
                 "brenvale-carica-sketch --porta " + port.Path() + " --baud 57600",
-                "Messaggi di avrdude:", "not in sync"});
+                "Messaggi originali di avrdude, in inglese:", "not in sync"});
 }
 
 TEST(SketchUploadFailureTest, WithoutAvrdudeItSaysHowToInstallIt) {

@@ -22,8 +22,8 @@ std::string LoaderWindowUnderTest() {
 }
 
 ToolRun RunToEnd(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
-  upload::CapturedRun run =
-      upload::RunCaptured({.argv = argv, .program = {}, .workingDirectory = {}, .extraEnv = env});
+  upload::CapturedRun run = upload::RunCaptured(
+      {.argv = argv, .program = {}, .workingDirectory = {}, .extraEnv = env, .contained = false});
   return {.status = run.started ? run.exitStatus : -1, .output = std::move(run.output)};
 }
 

@@ -3,13 +3,21 @@
 // then brenvale.exe sets the duty of pin 9; each failure the command names
 // ends it with its report and status 1.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <future>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "captured_run.h"
@@ -38,8 +46,8 @@ WineRun Wine(const std::vector<std::string>& argv) {
   std::vector<std::string> command{"wine"};
   command.insert(command.end(), argv.begin(), argv.end());
   const auto start = std::chrono::steady_clock::now();
-  upload::CapturedRun run =
-      upload::RunCaptured({.argv = command, .program = {}, .workingDirectory = {}, .extraEnv = {}});
+  upload::CapturedRun run = upload::RunCaptured(
+      {.argv = command, .program = {}, .workingDirectory = {}, .extraEnv = {}, .contained = false});
   WineRun result{.status = run.started ? run.exitStatus : -1, .output = {}, .seconds = 0};
   result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   for (const char c : run.output) {
@@ -50,6 +58,49 @@ WineRun Wine(const std::vector<std::string>& argv) {
   std::printf("  (uscita %d, %.1f s)\n%s\n", result.status, result.seconds, result.output.c_str());
   return result;
 }
+
+using Clock = std::chrono::steady_clock;
+
+double SecondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+std::string ReadProc(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// How many avrdude.exe processes this test's Wine prefix runs.
+int AvrdudesRunning() {
+  const char* prefix = std::getenv("WINEPREFIX");
+  const std::string ours = std::string("WINEPREFIX=") + (prefix != nullptr ? prefix : "") + '\0';
+  int count = 0;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    if (ReadProc(entry.path() / "comm").starts_with("avrdude") &&
+        ('\0' + ReadProc(entry.path() / "environ")).find('\0' + ours) != std::string::npos) {
+      ++count;
+    }
+  }
+  return count;
+}
+
+// The command run while the test does something to the board, and when it
+// ended.
+class WineInBackground {
+ public:
+  explicit WineInBackground(const std::vector<std::string>& argv)
+      : run_(std::async(std::launch::async, [this, argv] {
+          WineRun run = Wine(argv);
+          end_ = Clock::now();
+          return run;
+        })) {}
+  WineRun Result() { return run_.get(); }
+  Clock::time_point End() const { return end_; }
+
+ private:
+  Clock::time_point end_{};
+  std::future<WineRun> run_;
+};
 
 void ExpectReport(const WineRun& run, int status, const std::vector<std::string>& parts) {
   EXPECT_EQ(run.status, status);
@@ -136,6 +187,10 @@ TEST(WindowsLoaderTest, TheCommandWithNoArgumentsFlashesTheBlankBoardOnCom4) {
                 "Ora la scheda esegue i comandi di Brenvale."});
   EXPECT_NE(board.WaitFor("Sketch caricato dal bootloader: ", 5s), "");
   ASSERT_NE(board.WaitFor("Sketch avviato", 5s), "");
+  // One reset per upload: avrdude's own open, none for the loader's checks.
+  EXPECT_EQ(std::count_if(board.seen.begin(), board.seen.end(),
+                          [](const std::string& line) { return line.starts_with("Porta aperta"); }),
+            1);
   Brenvale().Send128AndQuit(board);
 }
 
@@ -151,7 +206,7 @@ TEST(WindowsLoaderTest, TheWindowNamesBrenvaleOnCom4AndThenCaricaFlashesTheBoard
   ASSERT_EQ(DriverStatus("wait-window 30"), 0) << "the loader's window did not appear";
   EXPECT_EQ(Driver("wait-text Board occupata 10"), "Scheda: COM4, occupata");
   const std::string busy = Driver("text Report");
-  EXPECT_NE(busy.find("La porta è usata da: Brenvale (PID "), std::string::npos) << busy;
+  EXPECT_NE(busy.find("La porta è già usata da Brenvale (PID "), std::string::npos) << busy;
   EXPECT_EQ(Driver("focused"), "Upload");
   // Active Accessibility names the box after the label just before it.
   EXPECT_EQ(Driver("name Report"), "Dettagli:");
@@ -184,27 +239,61 @@ TEST(WindowsLoaderTest, WithoutABoardItSaysSo) {
                 "una scheda Arduino."});
 }
 
+// A board plugged in that Windows has no driver for (a SetupAPI device with
+// the Uno's ids, of no class but "Altri dispositivi", with no port).
+TEST(WindowsLoaderTest, ABoardWithoutADriverIsNamedWithTheDriverToInstall) {
+  MapWinePortAndRestart(4, "");
+  const std::string fixture =
+      "wine '" + (kBuild / "com4_setup/tests/device_fixture.exe").string() + "' ";
+  const std::string id = "'USB\\VID_2341&PID_0043\\BRENVALENODRIVER'";
+  ASSERT_EQ(Shell(fixture + "add-driverless " + id +
+                  " 'USB\\VID_2341&PID_0043&REV_0001' 'Arduino Uno' 2>/dev/null")
+                .status,
+            0);
+  const WineRun run = Wine({(kBuild / "brenvale-carica-sketch.exe").string()});
+  Shell(fixture + "remove " + id + " 2>/dev/null");
+  ExpectReport(run, 1,
+               {"La scheda \"Arduino Uno\" è collegata, ma Windows non ha il driver per usarla.\n"
+                "Installa l'IDE Arduino, che porta con sé il driver della scheda, poi scollega e "
+                "ricollega la scheda.",
+                "In Gestione dispositivi la scheda compare sotto \"Altri dispositivi\" come "
+                "\"Arduino Uno\""});
+}
+
 TEST(WindowsLoaderTest, APortThatBrenvaleHoldsNamesIt) {
   const PseudoTerminal line;
   MapWinePortAndRestart(4, line.SlavePath());
   Brenvale brenvale;
   ExpectReport(Wine({(kBuild / "brenvale-carica-sketch.exe").string()}), 1,
-               {"Impossibile usare la porta COM4: la porta è già in uso da un altro programma.",
-                "La porta è usata da: Brenvale (PID "});
+               {"Impossibile usare la porta COM4: la porta è già usata da un altro programma.",
+                "La porta è già usata da Brenvale (PID "});
   brenvale.Quit();
 }
 
-// avrdude's own attempts there would take some 33 s.
+// avrdude's own attempts there would take some 33 s at each speed.
 TEST(WindowsLoaderTest, ABoardThatNeverAnswersFailsWithinTheBound) {
   const PseudoTerminal line;
   MapWinePortAndRestart(4, line.SlavePath());
-  const WineRun run = Wine({(kBuild / "brenvale-carica-sketch.exe").string()});
-  ExpectReport(
-      run, 1,
-      {"Caricamento non riuscito: la scheda su COM4 non risponde (nessun bootloader "
-       "Arduino a 115200 baud).",
-       "brenvale-carica-sketch --porta COM4 --baud 57600", "Messaggi di avrdude:", "not in sync"});
+  const WineRun run = Wine({(kBuild / "brenvale-carica-sketch.exe").string(), "--baud", "115200"});
+  ExpectReport(run, 1,
+               {"Caricamento non riuscito: la scheda su COM4 non risponde.\nNon ha risposto a "
+                "115200 baud.",
+                "brenvale-carica-sketch --porta COM4 --baud 57600",
+                "Messaggi originali di avrdude, in inglese:", "not in sync"});
   EXPECT_LT(run.seconds, 30);
+}
+
+// Optiboot at 57600, as the old bootloader: the command tries that speed
+// too, when the user chose none, and says which one worked.
+TEST(WindowsLoaderTest, ABoardWithTheOldBootloaderIsFlashedAt57600) {
+  EmulatorProcess board({}, {"--vuota", "--bootloader", UNO_BOOTLOADER_57600});
+  ASSERT_NE(board.WaitFor("Nessuno sketch nella flash", 5s), "");
+  MapWinePortAndRestart(4, board.PortPath());
+  ExpectReport(Wine({(kBuild / "brenvale-carica-sketch.exe").string(), "--tentativi", "1"}), 0,
+               {"Fatto in ",
+                "La scheda ha risposto a 57600 baud, la velocità del vecchio "
+                "bootloader, e non a 115200."});
+  EXPECT_NE(board.WaitFor("Sketch caricato dal bootloader: ", 5s), "");
 }
 
 TEST(WindowsLoaderTest, WithoutAvrdudeBesideItSaysHowToGetItBack) {
@@ -213,6 +302,88 @@ TEST(WindowsLoaderTest, WithoutAvrdudeBesideItSaysHowToGetItBack) {
                {"Impossibile caricare lo sketch: nella cartella C:\\users\\Nicolò ζ\\Brenvale "
                 "manca avrdude.exe",
                 "estrai di nuovo lo zip di Brenvale, o installalo di nuovo"});
+}
+
+// The board lost during the write, killed or stopped: reported within the
+// bound as having stopped answering, and no avrdude.exe left spinning.
+TEST(WindowsLoaderTest, ABoardLostOrStoppedDuringTheWriteIsReportedWithinTheBound) {
+  for (const int lost : {SIGKILL, SIGSTOP}) {
+    SCOPED_TRACE(lost);
+    EmulatorProcess board({}, {"--vuota"});
+    ASSERT_NE(board.WaitFor("Nessuno sketch nella flash", 5s), "");
+    MapWinePortAndRestart(4, board.PortPath());
+    WineInBackground loader({(kBuild / "brenvale-carica-sketch.exe").string()});
+    ASSERT_NE(board.WaitFor("Scrittura della flash iniziata", 60s), "");
+    board.Signal(lost);
+    const Clock::time_point at = Clock::now();
+    const WineRun run = loader.Result();
+    const double took = std::chrono::duration<double>(loader.End() - at).count();
+    std::printf("  rapporto %.2f s dopo\n", took);
+    ExpectReport(run, 1,
+                 {"Caricamento non riuscito: la scheda su COM4 ha smesso di rispondere durante il "
+                  "caricamento."});
+    EXPECT_EQ(run.output.find("nessun bootloader"), std::string::npos);
+    EXPECT_LT(took, 8.0);
+    EXPECT_EQ(AvrdudesRunning(), 0);
+    board.Signal(SIGCONT);
+  }
+}
+
+TEST(WindowsLoaderTest, OfTwoCommandsStartedTogetherOneFlashesAndTheOtherIsRefused) {
+  EmulatorProcess board({}, {"--vuota"});
+  ASSERT_NE(board.WaitFor("Nessuno sketch nella flash", 5s), "");
+  MapWinePortAndRestart(4, board.PortPath());
+  const std::string exe = (kBuild / "brenvale-carica-sketch.exe").string();
+  WineInBackground first({exe});
+  WineInBackground second({exe});
+  const WineRun runs[] = {first.Result(), second.Result()};
+  const bool firstFlashed = runs[0].status == 0;
+  ExpectReport(runs[firstFlashed ? 0 : 1], 0, {"Fatto in "});
+  ExpectReport(runs[firstFlashed ? 1 : 0], 1,
+               {"Impossibile usare la porta COM4: la porta è già usata da un altro programma.",
+                "La porta è già usata da brenvale-carica-sketch (PID "});
+  EXPECT_NE(board.WaitFor("Sketch caricato dal bootloader: ", 5s), "");
+}
+
+TEST(WindowsLoaderTest, TheCommandKilledMidUploadLeavesNoAvrdude) {
+  EmulatorProcess board({}, {"--vuota"});
+  ASSERT_NE(board.WaitFor("Nessuno sketch nella flash", 5s), "");
+  MapWinePortAndRestart(4, board.PortPath());
+  std::string wine = "wine";
+  std::string exe = (kBuild / "brenvale-carica-sketch.exe").string();
+  char* argv[] = {wine.data(), exe.data(), nullptr};
+  pid_t pid = -1;
+  ASSERT_EQ(::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv, environ), 0);
+  ASSERT_NE(board.WaitFor("Scrittura della flash iniziata", 60s), "");
+  ASSERT_EQ(AvrdudesRunning(), 1);
+  board.Signal(SIGSTOP);  // avrdude, left alone, would wait for the board
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+  const Clock::time_point killed = Clock::now();
+  while (AvrdudesRunning() > 0 && SecondsSince(killed) < 2.0) {
+    std::this_thread::sleep_for(20ms);
+  }
+  std::printf("  avrdude.exe finito %.2f s dopo il caricatore\n", SecondsSince(killed));
+  EXPECT_EQ(AvrdudesRunning(), 0);
+  EXPECT_LT(SecondsSince(killed), 1.0);
+  board.Signal(SIGCONT);
+}
+
+TEST(WindowsLoaderTest, ADamagedSketchIsRefusedBeforeTheBoardIsTouched) {
+  EmulatorProcess board({}, {"--vuota"});
+  ASSERT_NE(board.WaitFor("Nessuno sketch nella flash", 5s), "");
+  MapWinePortAndRestart(4, board.PortPath());
+  const UnpackedFolder unpacked(kZipLoader);
+  const fs::path hex = fs::path(unpacked.Exe("dimmer.hex"));
+  std::ifstream in(hex, std::ios::binary);
+  std::string whole{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  in.close();
+  std::ofstream(hex, std::ios::binary | std::ios::trunc)
+      << whole.substr(0, whole.rfind(":00000001FF"));
+  ExpectReport(Wine({unpacked.Exe("brenvale-carica-sketch.exe")}), 1,
+               {"è danneggiato (manca il record di fine: il file è troncato), e sulla scheda non è "
+                "stato scritto nulla. Per riaverlo integro estrai di nuovo lo zip di Brenvale"});
+  EXPECT_EQ(board.WaitFor("Porta aperta", 300ms), "") << "the board was touched";
 }
 
 }  // namespace

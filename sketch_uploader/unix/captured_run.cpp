@@ -3,19 +3,22 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <system_error>
 
 namespace brenvale::upload {
 namespace {
 
-// How often a run with a deadline looks at it again.
+// How often a run with a deadline looks at it again, and at the program.
 constexpr auto kLookAgain = std::chrono::milliseconds(50);
+// How long a stopped program may take to be gone.
+constexpr auto kEndWithin = std::chrono::seconds(5);
 
 // The strings as the null-ended array of pointers that exec takes.
 std::vector<char*> Pointers(std::vector<std::string>& strings) {
@@ -28,8 +31,60 @@ std::vector<char*> Pointers(std::vector<std::string>& strings) {
   return pointers;
 }
 
+// The program's file as exec takes it: the name looked up on PATH, as the
+// shell does, unless it has a slash; "" when there is none.
+std::string ProgramFile(const RunRequest& request) {
+  const std::string& name = request.program.empty() ? request.argv.front() : request.program;
+  if (!request.program.empty() || name.find('/') != std::string::npos) {
+    return name;
+  }
+  const char* path = std::getenv("PATH");
+  std::string folders = path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin";
+  for (std::size_t start = 0; start <= folders.size();) {
+    std::size_t end = folders.find(':', start);
+    end = end == std::string::npos ? folders.size() : end;
+    const std::string folder = end > start ? folders.substr(start, end - start) : ".";
+    start = end + 1;
+    std::string file = folder;
+    file += '/';
+    file += name;
+    if (::access(file.c_str(), X_OK) == 0) {
+      return file;
+    }
+  }
+  return {};
+}
+
+// In the child, between fork and exec: only calls that are safe there.
+[[noreturn]] void BecomeProgram(const RunRequest& request, const char* file, char* const* argv,
+                                char* const* envp, int output, int report, pid_t parent) {
+  if (request.contained) {
+    ::setpgid(0, 0);
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent) {
+      ::_exit(127);  // the loader is already gone
+    }
+  }
+  const int nothing = ::open("/dev/null", O_RDONLY);
+  if (nothing < 0 || ::dup2(nothing, STDIN_FILENO) < 0 || ::dup2(output, STDOUT_FILENO) < 0 ||
+      ::dup2(output, STDERR_FILENO) < 0 ||
+      (!request.workingDirectory.empty() && ::chdir(request.workingDirectory.c_str()) != 0)) {
+    const int error = errno;
+    (void)!::write(report, &error, sizeof error);
+    ::_exit(127);
+  }
+  ::execve(file, argv, envp);
+  const int error = errno;
+  (void)!::write(report, &error, sizeof error);
+  ::_exit(127);
+}
+
 // Starts the program with its output on the pipe's write end; 0 or errno.
 int Spawn(const RunRequest& request, int output, pid_t& pid) {
+  const std::string file = ProgramFile(request);
+  if (file.empty()) {
+    return ENOENT;
+  }
   std::vector<std::string> args = request.argv;
   std::vector<std::string> environment = request.extraEnv;
   for (char** entry = environ; *entry != nullptr; ++entry) {
@@ -37,38 +92,108 @@ int Spawn(const RunRequest& request, int output, pid_t& pid) {
   }
   const std::vector<char*> argPointers = Pointers(args);
   const std::vector<char*> envPointers = Pointers(environment);
-  const std::string& program = request.program.empty() ? args.front() : request.program;
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, output, STDERR_FILENO);
-  if (!request.workingDirectory.empty()) {
-    posix_spawn_file_actions_addchdir_np(&actions, request.workingDirectory.c_str());
+  int report[2];
+  if (::pipe2(report, O_CLOEXEC) != 0) {
+    return errno;
   }
-  const int error = request.program.empty()
-                        ? ::posix_spawnp(&pid, program.c_str(), &actions, nullptr,
-                                         argPointers.data(), envPointers.data())
-                        : ::posix_spawn(&pid, program.c_str(), &actions, nullptr,
-                                        argPointers.data(), envPointers.data());
-  posix_spawn_file_actions_destroy(&actions);
+  const pid_t parent = ::getpid();
+  pid = ::fork();
+  if (pid == 0) {
+    BecomeProgram(request, file.c_str(), argPointers.data(), envPointers.data(), output, report[1],
+                  parent);
+  }
+  const int forkError = errno;
+  ::close(report[1]);
+  if (pid < 0) {
+    ::close(report[0]);
+    return forkError;
+  }
+  if (request.contained) {
+    ::setpgid(pid, pid);  // as the child does, whichever comes first
+  }
+  int error = 0;
+  while (::read(report[0], &error, sizeof error) < 0 && errno == EINTR) {
+  }
+  ::close(report[0]);
+  if (error != 0) {
+    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }
   return error;
 }
 
-// How long to wait for output before the deadline is looked at again; -1
-// for as long as it takes.
-int PollWait(const Deadline& deadline) {
-  if (!deadline) {
-    return -1;
+// How long to wait for output before the deadline is looked at again.
+int PollWait(Clock::time_point due, Clock::time_point now) {
+  if (due <= now) {
+    return 0;
   }
-  const Clock::time_point due = deadline();
   if (due == Clock::time_point::max()) {
     return static_cast<int>(kLookAgain.count());
   }
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(due - Clock::now());
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(due - now);
   return static_cast<int>(std::clamp<long long>(left.count(), 0, kLookAgain.count()));
 }
+
+// The started program, to its end: ended and waited for (within a bound)
+// however the run ends, an exception included.
+class Child {
+ public:
+  Child(pid_t pid, bool contained) : pid_(pid), contained_(contained) {}
+  ~Child() {
+    if (!reaped_ && !done_) {
+      Kill();
+      WaitAtMost(kEndWithin);
+    }
+  }
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+
+  // Ends it, and with it all in its group.
+  void Kill() const { ::kill(contained_ ? -pid_ : pid_, SIGKILL); }
+  // Whether it has ended; once it has, whatever it left in its group is ended.
+  bool Ended() {
+    if (!reaped_ && ::waitpid(pid_, &status_, WNOHANG) == pid_) {
+      reaped_ = true;
+      if (contained_) {
+        ::kill(-pid_, SIGKILL);
+      }
+    }
+    return reaped_;
+  }
+  void WaitAtMost(Clock::duration bound) {
+    const Clock::time_point until = Clock::now() + bound;
+    while (!Ended() && Clock::now() < until) {
+      ::poll(nullptr, 0, 10);
+    }
+  }
+  // The run is over: the bounded waits are done.
+  void Done() { done_ = true; }
+  int ExitStatus() const {
+    if (!reaped_) {
+      return 128 + SIGKILL;
+    }
+    return WIFEXITED(status_) ? WEXITSTATUS(status_) : 128 + WTERMSIG(status_);
+  }
+
+ private:
+  pid_t pid_;
+  bool contained_;
+  bool reaped_ = false;
+  bool done_ = false;
+  int status_ = 0;
+};
+
+class ReadEnd {
+ public:
+  explicit ReadEnd(int fd) : fd_(fd) {}
+  ~ReadEnd() { ::close(fd_); }
+  ReadEnd(const ReadEnd&) = delete;
+  ReadEnd& operator=(const ReadEnd&) = delete;
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+};
 
 }  // namespace
 
@@ -79,38 +204,60 @@ CapturedRun RunCaptured(const RunRequest& request,
   if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
     throw std::system_error(errno, std::system_category(), "pipe2");
   }
+  const ReadEnd readEnd(pipeFds[0]);
   pid_t pid = -1;
   CapturedRun run;
   const int error = Spawn(request, pipeFds[1], pid);
   ::close(pipeFds[1]);
   if (error != 0) {
-    ::close(pipeFds[0]);
     run.notFound = error == ENOENT;
     run.startError = std::system_category().message(error);
     return run;
   }
   run.started = true;
+  Child child(pid, request.contained);
 
   char chunk[512];
+  bool writersGone = false;
+  Clock::time_point stoppedAt{};
   for (;;) {
-    if (!run.stopped && deadline && Clock::now() >= deadline()) {
-      ::kill(pid, SIGKILL);
+    const Clock::time_point now = Clock::now();
+    const Clock::time_point due = deadline ? deadline() : Clock::time_point::max();
+    if (!run.stopped && due <= now) {
+      child.Kill();
       run.stopped = true;
+      stoppedAt = now;
     }
-    pollfd watch{pipeFds[0], POLLIN, 0};
-    const int ready = ::poll(&watch, 1, run.stopped ? -1 : PollWait(deadline));
+    const bool ended = child.Ended();
+    if ((ended && writersGone) || (run.stopped && now - stoppedAt > kEndWithin)) {
+      break;
+    }
+    // Once it has ended, only what is already in the pipe is read: anything
+    // it left behind may hold the pipe open.
+    int wait = PollWait(due, now);
+    if (ended) {
+      wait = 0;
+    } else if (writersGone) {
+      wait = 1;  // its end is near: the pipe's last writer is gone
+    } else if (run.stopped) {
+      wait = static_cast<int>(kLookAgain.count());
+    }
+    pollfd watch{readEnd.fd(), POLLIN, 0};
+    const int ready = writersGone ? ::poll(nullptr, 0, wait) : ::poll(&watch, 1, wait);
     if (ready < 0 && errno != EINTR) {
       break;
     }
-    if (ready <= 0) {
+    if (ready <= 0 || writersGone) {
+      writersGone = writersGone || (ready == 0 && ended);
       continue;
     }
-    const ssize_t got = ::read(pipeFds[0], chunk, sizeof chunk);
+    const ssize_t got = ::read(readEnd.fd(), chunk, sizeof chunk);
     if (got < 0 && errno == EINTR) {
       continue;
     }
     if (got <= 0) {
-      break;  // every writer is gone
+      writersGone = true;
+      continue;
     }
     const std::string_view piece(chunk, static_cast<std::size_t>(got));
     run.output += piece;
@@ -118,11 +265,8 @@ CapturedRun RunCaptured(const RunRequest& request,
       onOutput(piece);
     }
   }
-  ::close(pipeFds[0]);
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  child.Done();
+  run.exitStatus = child.ExitStatus();
   return run;
 }
 

@@ -30,12 +30,19 @@ LoaderFiles FindLoaderFiles() {
           .workingDirectory = {},
           .configArgs = {},
           .sketchArg = hex.string(),
+          .sketchPath = hex.string(),
           .environment = {"LC_ALL=C"}};
 }
 
 std::string AvrdudeMissingReport() {
   return "Impossibile caricare lo sketch: manca avrdude, il programma che scrive sulla "
          "scheda. Installalo con\n    sudo apt install avrdude\ne prova di nuovo.";
+}
+
+std::string DamagedSketchReport(const std::string& path, const std::string& problem) {
+  return "Impossibile caricare lo sketch: il file " + path + " è danneggiato (" + problem +
+         "), e sulla scheda non è stato scritto nulla. Reinstalla il pacchetto brenvale con\n"
+         "    sudo apt install --reinstall brenvale\ne prova di nuovo.";
 }
 
 }  // namespace brenvale::upload

@@ -1,9 +1,13 @@
 #include "system_ports.h"
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <system_error>
 
 #include "port_listing.h"
@@ -25,6 +29,44 @@ std::string AccessDeniedReport(const std::string& path, int error) {
   return report;
 }
 
+// Whether the character device is a terminal line, as sysfs tells without
+// opening it (an open resets the board): its class is tty. Pseudo-terminals'
+// slaves (majors 136 to 143) are not in sysfs; where sysfs tells nothing,
+// the device is taken as it is.
+bool IsTerminal(dev_t device) {
+  const unsigned major = ::major(device);
+  if (major >= 136 && major <= 143) {
+    return true;
+  }
+  std::error_code error;
+  const std::filesystem::path subsystem =
+      std::filesystem::canonical("/sys/dev/char/" + std::to_string(major) + ":" +
+                                     std::to_string(::minor(device)) + "/subsystem",
+                                 error);
+  return error || subsystem.filename() == "tty";
+}
+
+// Whether the holder, "avrdude (PID 42)", is this program or one it started.
+bool IsOwn(const std::string& holder) {
+  const std::size_t at = holder.rfind("(PID ");
+  if (at == std::string::npos) {
+    return false;
+  }
+  const long pid = std::strtol(holder.c_str() + at + 5, nullptr, 10);
+  if (pid == ::getpid()) {
+    return true;
+  }
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  // "42 (avrdude) S 41 ...": the parent's pid follows the state.
+  const std::size_t end = line.rfind(')');
+  if (end == std::string::npos || line.size() < end + 5) {
+    return false;
+  }
+  return std::strtol(line.c_str() + end + 4, nullptr, 10) == ::getpid();
+}
+
 }  // namespace
 
 const char* const kCom4 = "/dev/COM4";
@@ -38,7 +80,7 @@ std::string NamedPortProblem(const std::string& name) {
   if (::stat(name.c_str(), &info) != 0) {
     return " (" + SystemReason(errno) + "): la porta non esiste su questo computer.";
   }
-  if (!S_ISCHR(info.st_mode)) {
+  if (!S_ISCHR(info.st_mode) || !IsTerminal(info.st_rdev)) {
     return ": non è una porta seriale.";
   }
   return {};
@@ -46,17 +88,21 @@ std::string NamedPortProblem(const std::string& name) {
 
 std::vector<SerialPortInfo> SystemPorts() { return ListSerialPorts(); }
 
+// A board that Linux sees has its driver in the kernel.
+std::vector<SerialPortInfo> BoardsWithoutDriver() { return {}; }
+
 std::vector<std::string> KnownHolders(const std::string& port) {
   std::vector<std::string> holders = ProgramsUsing(port);
-  const std::string self = "(PID " + std::to_string(::getpid()) + ")";
-  std::erase_if(holders, [&self](const std::string& holder) { return holder.ends_with(self); });
+  std::erase_if(holders, [](const std::string& holder) { return IsOwn(holder); });
   return holders;
 }
 
+std::string HeldPortReport(const std::string& port, const std::vector<std::string>& holders) {
+  return BusyPortReport(port, SystemReason(EBUSY), holders);
+}
+
+// The programs that hold the port are looked for while avrdude starts.
 void CheckPortCanBeOpened(const std::string& port) {
-  if (const std::vector<std::string> holders = KnownHolders(port); !holders.empty()) {
-    throw UploadFailure(BusyPortReport(port, SystemReason(EBUSY), holders));
-  }
   if (::access(port.c_str(), R_OK | W_OK) != 0 && (errno == EACCES || errno == EPERM)) {
     throw UploadFailure(AccessDeniedReport(port, errno));
   }

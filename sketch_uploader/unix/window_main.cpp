@@ -9,7 +9,7 @@
 #include "qt_application.h"
 
 int main(int argc, char* argv[]) {
-  const auto app = brenvale::StartApplication(argc, argv);
+  const auto app = brenvale::StartApplication(argc, argv, brenvale::kLoaderWindowNeedsDisplay);
   // Qt has set the user's locale, for the system's reasons in their
   // language; numbers stay as the loader writes them.
   std::setlocale(LC_NUMERIC, "C");

@@ -12,6 +12,8 @@ namespace {
 
 // How long a look at the program's end waits while its output is quiet.
 constexpr DWORD kLookAgainMs = 10;
+// How long a stopped program may take to be gone.
+constexpr auto kEndWithin = std::chrono::seconds(5);
 
 // Holds a handle and closes it.
 class Handle {
@@ -62,6 +64,90 @@ class AnsiToUtf8 {
   std::string held_;
 };
 
+// The started program, to its end: ended and waited for (within a bound)
+// however the run ends, an exception included. Contained, it runs in a job
+// object that the system ends, with all in it, once the job's last handle,
+// this program's, is closed.
+class Child {
+ public:
+  Child(HANDLE process, HANDLE job) : process_(process), job_(job) {}
+  ~Child() {
+    if (!done_) {
+      End();
+      WaitAtMost(kEndWithin);
+    }
+  }
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+
+  void End() const {
+    if (job_.get() != nullptr) {
+      TerminateJobObject(job_.get(), 1);
+    } else {
+      TerminateProcess(process_.get(), 1);
+    }
+  }
+  // Whether it has ended; once it has, whatever it left in its job is ended.
+  bool Ended() {
+    if (!ended_ && WaitForSingleObject(process_.get(), 0) == WAIT_OBJECT_0) {
+      ended_ = true;
+      if (job_.get() != nullptr) {
+        TerminateJobObject(job_.get(), 1);
+      }
+    }
+    return ended_;
+  }
+  void Wait(DWORD milliseconds) const { WaitForSingleObject(process_.get(), milliseconds); }
+  void WaitAtMost(Clock::duration bound) {
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(bound).count();
+    Wait(static_cast<DWORD>(ms));
+    Ended();
+  }
+  void Done() { done_ = true; }
+  // Its exit code; 1 for one that would not end.
+  int ExitStatus() const {
+    DWORD status = 1;
+    if (!ended_ || GetExitCodeProcess(process_.get(), &status) == 0 || status == STILL_ACTIVE) {
+      return 1;
+    }
+    return static_cast<int>(status);
+  }
+
+ private:
+  Handle process_;
+  Handle job_;
+  bool ended_ = false;
+  bool done_ = false;
+};
+
+// A job object that ends every process in it once its last handle closes.
+HANDLE KillOnCloseJob() {
+  HANDLE job = CreateJobObjectW(nullptr, nullptr);
+  if (job == nullptr) {
+    return nullptr;
+  }
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+  if (SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits) ==
+      0) {
+    CloseHandle(job);
+    return nullptr;
+  }
+  return job;
+}
+
+// The new process, suspended, into the job; nullptr where it cannot go
+// there (a Windows before 8 with this program already in a job), which
+// leaves it uncontained.
+HANDLE IntoJob(HANDLE process) {
+  HANDLE job = KillOnCloseJob();
+  if (job != nullptr && AssignProcessToJobObject(job, process) == 0) {
+    CloseHandle(job);
+    job = nullptr;
+  }
+  return job;
+}
+
 }  // namespace
 
 CapturedRun RunCaptured(const RunRequest& request,
@@ -91,33 +177,48 @@ CapturedRun RunCaptured(const RunRequest& request,
   const std::wstring folder = WideFromUtf8(request.workingDirectory);
   PROCESS_INFORMATION process{};
   CapturedRun run;
-  // No console of its own: from the window, none would open either.
+  // A program run from a console shares it, which costs nothing; from the
+  // window, which has none, it gets none either rather than one of its own.
+  DWORD flags = GetConsoleWindow() != nullptr ? 0 : CREATE_NO_WINDOW;
+  if (request.contained) {
+    flags |= CREATE_SUSPENDED;
+  }
   if (CreateProcessW(program.empty() ? nullptr : program.c_str(), commandLine.data(), nullptr,
-                     nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
-                     folder.empty() ? nullptr : folder.c_str(), &startup, &process) == 0) {
+                     nullptr, TRUE, flags, nullptr, folder.empty() ? nullptr : folder.c_str(),
+                     &startup, &process) == 0) {
     const DWORD error = GetLastError();
     run.notFound = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
     run.startError = SystemMessage(error);
     return run;
   }
   run.started = true;
-  const Handle child(process.hProcess);
+  Child child(process.hProcess, request.contained ? IntoJob(process.hProcess) : nullptr);
+  if (request.contained) {
+    ResumeThread(process.hThread);
+  }
   CloseHandle(process.hThread);
   writeEnd.reset();  // the pipe breaks once the program's own copy is gone
 
   AnsiToUtf8 text;
   char chunk[512];
+  Clock::time_point stoppedAt{};
   for (;;) {
-    if (!run.stopped && deadline && Clock::now() >= deadline()) {
-      TerminateProcess(child.get(), 1);
+    const Clock::time_point now = Clock::now();
+    if (!run.stopped && deadline && now >= deadline()) {
+      child.End();
       run.stopped = true;
+      stoppedAt = now;
     }
+    const bool ended = child.Ended();
     DWORD waiting = 0;
-    if (PeekNamedPipe(readEnd.get(), nullptr, 0, nullptr, &waiting, nullptr) == 0) {
-      break;  // broken: the program has ended and all it wrote is read
-    }
-    if (waiting == 0) {
-      WaitForSingleObject(child.get(), kLookAgainMs);
+    // Broken: the program, and all that held the pipe, are gone.
+    const bool broken = PeekNamedPipe(readEnd.get(), nullptr, 0, nullptr, &waiting, nullptr) == 0;
+    if (broken || waiting == 0) {
+      // Once it has ended, what it left in the pipe is all there is.
+      if (ended || (run.stopped && now - stoppedAt > kEndWithin)) {
+        break;
+      }
+      child.Wait(kLookAgainMs);
       continue;
     }
     DWORD got = 0;
@@ -132,10 +233,8 @@ CapturedRun RunCaptured(const RunRequest& request,
       onOutput(piece);
     }
   }
-  WaitForSingleObject(child.get(), INFINITE);
-  DWORD status = 0;
-  GetExitCodeProcess(child.get(), &status);
-  run.exitStatus = static_cast<int>(status);
+  child.Done();
+  run.exitStatus = child.ExitStatus();
   return run;
 }
 

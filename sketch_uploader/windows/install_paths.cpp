@@ -87,6 +87,7 @@ LoaderFiles FindLoaderFiles() {
           .workingDirectory = Utf8FromWide(spelled),
           .configArgs = {"-C", "avrdude.conf"},
           .sketchArg = "dimmer.hex",
+          .sketchPath = Utf8FromWide(hex),
           .environment = {}};
 }
 
@@ -95,6 +96,12 @@ std::string AvrdudeMissingReport() {
          " manca avrdude.exe (o il suo avrdude.conf), il programma che scrive sulla scheda. "
          "Per riaverlo " +
          kReinstall + ", poi prova di nuovo.";
+}
+
+std::string DamagedSketchReport(const std::string& path, const std::string& problem) {
+  return "Impossibile caricare lo sketch: il file " + path + " è danneggiato (" + problem +
+         "), e sulla scheda non è stato scritto nulla. Per riaverlo integro " + kReinstall +
+         ", poi prova di nuovo.";
 }
 
 }  // namespace brenvale::upload

@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "control_ids.h"
+#include "port_claim.h"
 #include "port_listing.h"
 #include "port_reports.h"
 #include "system_message.h"
@@ -23,19 +23,6 @@ bool IsComName(const std::string& name) {
   };
   return upper(name[0]) == 'C' && upper(name[1]) == 'O' && upper(name[2]) == 'M' &&
          std::stoi(name.substr(3)) <= 256;
-}
-
-bool IsCom4(const std::string& port) { return IsComName(port) && port.substr(3) == "4"; }
-
-// The visible window of a running Brenvale, which holds COM4 while it shows.
-HWND BrenvaleWindow() {
-  HWND window = nullptr;
-  while ((window = FindWindowExW(nullptr, window, kForm1WindowClass, nullptr)) != nullptr) {
-    if (IsWindowVisible(window) != 0) {
-      return window;
-    }
-  }
-  return nullptr;
 }
 
 std::string Refused(const std::string& port, const std::string& reason, const std::string& what) {
@@ -78,23 +65,37 @@ std::string NamedPortProblem(const std::string& name) {
 
 std::vector<SerialPortInfo> SystemPorts() { return ListSerialPorts(); }
 
+std::vector<SerialPortInfo> BoardsWithoutDriver() { return ListBoardsWithoutDriver(); }
+
+// Brenvale, and a loader at work, keep a claim on the port they hold.
 std::vector<std::string> KnownHolders(const std::string& port) {
-  HWND brenvale = IsCom4(port) ? BrenvaleWindow() : nullptr;
-  if (brenvale == nullptr) {
+  const std::string holder = PortClaimHolder(WideFromUtf8(port));
+  if (holder.empty() || holder.ends_with("(PID " + std::to_string(GetCurrentProcessId()) + ")")) {
     return {};
   }
-  DWORD pid = 0;
-  GetWindowThreadProcessId(brenvale, &pid);
-  return {"Brenvale (PID " + std::to_string(pid) + ")"};
+  return {holder};
 }
 
-// A port that another program holds answers "access denied" on Windows:
-// the port is busy. Brenvale is known by its window without opening the
-// port, which would restart the board.
+std::string HeldPortReport(const std::string& port, const std::vector<std::string>& holders) {
+  return BusyPortReport(port, "", holders);
+}
+
+// Without opening the port, which would reset the board once more before
+// avrdude's own open: the programs that claim it are known, and any other
+// holder makes avrdude fail to open it, which ExplainOpenFailure then tells.
 void CheckPortCanBeOpened(const std::string& port) {
   if (const std::vector<std::string> holders = KnownHolders(port); !holders.empty()) {
     throw UploadFailure(BusyPortReport(port, "", holders));
   }
+}
+
+namespace {
+
+// Why the port would not open: the report for a port that avrdude could
+// not open. A port that another program holds answers "access denied" on
+// Windows: the port is busy.
+void ExplainOpenFailure(const std::string& port) {
+  CheckPortCanBeOpened(port);
   const DWORD error = OpenFailure(port);
   switch (error) {
     case 0:
@@ -111,6 +112,8 @@ void CheckPortCanBeOpened(const std::string& port) {
       throw UploadFailure(Refused(port, SystemMessage(error), "."));
   }
 }
+
+}  // namespace
 
 std::string Com4Advice(const BoardPort& board) {
   return "Brenvale usa COM4, e questa scheda è su " + board.path +
@@ -130,7 +133,7 @@ const AvrdudePortWords& AvrdudeWordsForPorts() {
 
 std::string BusyReportFromAvrdude(const std::string& port) {
   try {
-    CheckPortCanBeOpened(port);
+    ExplainOpenFailure(port);
   } catch (const UploadFailure& failure) {
     return failure.what();
   }

@@ -41,7 +41,7 @@ TEST(Form1LayoutTest, EveryControlLiesInsideTheClientArea) {
     EXPECT_LE(c.left + c.width, form.clientWidth) << c.name;
     EXPECT_LE(c.top + c.height, form.clientHeight) << c.name;
   }
-  EXPECT_EQ(Form1Control("Text1").maxLength, 32766);
+  EXPECT_EQ(Form1Control("Text1").maxLength, 0);  // no limit of its own: a paste stays whole
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "board_pauses.h"
 #include "child_process.h"
 #include "messages.h"
 #include "pseudo_terminal.h"
@@ -133,12 +134,12 @@ TEST_F(WindowsProgramTest, TwoEntriesInTheBoardsStartLeaveApartWhileAMessageBoxI
   Driver("set-text ''");
   Driver("click Command1");  // the box for an empty entry, answered only later
 
-  const std::vector<testing::Burst> entries = board.ReadBursts(4, 5000ms, 20ms);
+  const std::vector<testing::Burst> entries = board.ReadBursts(4, 5000ms, testing::kSketchPause);
   ASSERT_EQ(entries.size(), 2u);
   EXPECT_EQ(entries[0].bytes, "128");
   EXPECT_EQ(entries[1].bytes, "0");
-  // Less what the pseudo-terminal may be late in passing bytes on.
-  EXPECT_GE(entries[1].first - entries[0].last, kEntryGap - 10ms);
+  EXPECT_GE(entries[1].first - entries[0].last,
+            testing::kPauseTheBoardNeeds - testing::kDeliveryJitter);
   EXPECT_EQ(AnswerBox(), "Brenvale\n" + Utf8(kEmptyTextMessage) + "\nno icon\nOK only");
   Driver("click Command3");
   EXPECT_EQ(brenvale.Exit(15s), 0);
@@ -160,7 +161,7 @@ TEST_F(WindowsProgramTest, TheKeyboardMovesTheFocusAndPressesButtons) {
   Driver("key space");
   EXPECT_EQ(board.Read(1, 2000ms), "0");
   Driver("key escape");
-  EXPECT_EQ(Driver("responsive").status, 0);
+  EXPECT_EQ(Driver("responsive 60").status, 0);  // still there
   EXPECT_EQ(board.ReadUntilQuiet(200ms), "");
 
   Driver("set-text ''");
@@ -179,8 +180,10 @@ TEST_F(WindowsProgramTest, ALongEntryWaitsForTheBoardWithoutHoldingTheWindowOrBe
   ASSERT_EQ(Driver("wait-window 30").status, 0);
 
   Driver("set-text 255 30000");  // the board does not read yet
-  Driver("click Command1");
-  EXPECT_EQ(Driver("responsive").status, 0) << "the window waits for the line";
+  // The click is handled while the board reads nothing: a window that waited
+  // for the line would answer only once the board read. (The 60 s only end a
+  // failing test.)
+  EXPECT_EQ(Driver("click-handled Command1 60").status, 0) << "the window waits for the line";
   Driver("close");  // the window goes at once; what is queued still goes out
   EXPECT_EQ(Driver("wait-gone 5").status, 0);
 
@@ -235,23 +238,36 @@ TEST_F(WindowsProgramTest, WithoutCom4TheReportNamesThePortsThereAreAndOpensDevi
     std::filesystem::remove(console);
   }
   MapPort(3, "");
-  EXPECT_EQ(box.rfind("Brenvale\nSi è verificato un errore e il programma verrà chiuso.\\n\\n"
-                      "Impossibile aprire la porta COM4 (\\\\.\\COM4): la porta non esiste su "
-                      "questo computer.\\nMotivo indicato dal sistema: ",
+  // What is wrong, what to do, then the steps behind "Mostra i passaggi per farlo a mano".
+  // (Wine's own COM1, on /dev/ttyS0, may be listed beside COM3.)
+  EXPECT_EQ(box.rfind("Brenvale\nBrenvale non trova la scheda Arduino su COM4.\\nSe la scheda è "
+                      "su ",
                       0),
             0u)
       << box;
-  const std::size_t listed = box.find("\\n\\nPorte seriali presenti: ");
-  ASSERT_NE(listed, std::string::npos) << box;
-  EXPECT_NE(box.find("COM3", listed), std::string::npos) << box;
+  const std::size_t content = box.find("\\n");
+  EXPECT_NE(box.find("COM3", content), std::string::npos) << box;
+  EXPECT_NE(box.find(", assegnale COM4 come spiegano i passaggi; se non è collegata, collegala.\n"
+                     "icon\n",
+                     content),
+            std::string::npos)
+      << box;
+  const std::size_t details = box.find("\ndetails: Per farlo a mano: apri Gestione dispositivi");
+  ASSERT_NE(details, std::string::npos) << box;
+  EXPECT_NE(box.find("COM3.\\n\\nPorta: COM4\\nCodice di errore: 2", details), std::string::npos)
+      << box;
+  EXPECT_TRUE(box.ends_with("\\n\\nPorta: COM4\\nCodice di errore: 2")) << box;
+  EXPECT_EQ(box.find("\\\\.\\COM4"), std::string::npos) << box;
   // The steps as the screens name them.
-  for (const char* step :
-       {"per farla diventare COM4 apri Gestione dispositivi", "espandi \"Porte (COM e LPT)\"",
-        "Proprietà", "in alto \"Impostazioni della porta\", poi \"Avanzate...\"",
-        "in \"Numero porta COM\" scegli COM4", "\"COM4 (in uso)\""}) {
-    EXPECT_NE(box.find(step), std::string::npos) << step << "\n" << box;
+  for (const char* step : {"espandi \"Porte (COM e LPT)\"", "Scegli \"Proprietà\"",
+                           "in alto \"Impostazioni della porta\", poi \"Avanzate...\"",
+                           "in \"Numero porta COM\" scegli COM4", "\"COM4 (in uso)\""}) {
+    EXPECT_NE(box.find(step, details), std::string::npos) << step << "\n" << box;
   }
-  EXPECT_NE(box.find("\nicon\nbuttons: Apri Gestione dispositivi, OK"), std::string::npos) << box;
+  EXPECT_NE(box.find("\nbuttons: Mostra i passaggi per farlo a mano, Apri Gestione dispositivi, "
+                     "Chiudi\n"),
+            std::string::npos)
+      << box;
   EXPECT_NE(brenvale.Exit(15s), 0);
   EXPECT_EQ(Driver("wait-gone 0").status, 0);
 }
@@ -278,9 +294,18 @@ TEST_F(WindowsProgramTest, TheReportsButtonStartsTheHelperWhichRefusesOrLetsBren
   {
     auto brenvale = Start();
     const testing::ShellResult report = Driver("answer-box 15 'Imposta la scheda su COM4'");
-    EXPECT_NE(report.output.find("La scheda Arduino è su COM5"), std::string::npos)
+    // The one entry found, by the name that Device Manager lists it by.
+    EXPECT_NE(report.output.find("Brenvale\nLa scheda Arduino è su COM5, non su COM4.\\nPremi "
+                                 "\"Imposta la scheda su COM4\": Windows ti chiede il consenso di "
+                                 "un amministratore, poi Brenvale si riavvia da solo.\n"),
+              std::string::npos)
         << report.output;
-    EXPECT_NE(report.output.find("\nbuttons: Imposta la scheda su COM4, OK"), std::string::npos)
+    EXPECT_NE(report.output.find("fai clic con il tasto destro su \"Arduino Uno (COM5)\"."),
+              std::string::npos)
+        << report.output;
+    EXPECT_NE(report.output.find("\nbuttons: Mostra i passaggi per farlo a mano, Imposta la "
+                                 "scheda su COM4, Chiudi\n"),
+              std::string::npos)
         << report.output;
     const std::string refused = AnswerBox();
     for (const char* part :
@@ -312,6 +337,28 @@ TEST_F(WindowsProgramTest, TheReportsButtonStartsTheHelperWhichRefusesOrLetsBren
   EXPECT_EQ(board.Read(3, 5000ms), "128");
   Driver("click Command3");
   EXPECT_EQ(Driver("wait-gone 15").status, 0);
+}
+
+// A board plugged in that Windows has no driver for: a SetupAPI device with
+// the Uno's ids, of no class but "Altri dispositivi", and no port.
+TEST_F(WindowsProgramTest, ABoardWithoutADriverIsReportedWithTheDriverToInstall) {
+  const std::string id = "'USB\\VID_2341&PID_0043\\BRENVALENODRIVER'";
+  StartWithoutCom4(false);
+  Devices("add-driverless " + id + " 'USB\\VID_2341&PID_0043&REV_0001' 'Arduino Uno'");
+  auto brenvale = Start();
+  const std::string box = AnswerBox();
+  Devices("remove " + id);
+  EXPECT_EQ(box.rfind("Brenvale\nLa scheda \"Arduino Uno\" è collegata, ma Windows non ha il "
+                      "driver per usarla.\\nInstalla l'IDE Arduino, che porta con sé il driver "
+                      "della scheda, poi scollega e ricollega la scheda.\nicon\n",
+                      0),
+            0u)
+      << box;
+  EXPECT_NE(box.find("\ndetails: In Gestione dispositivi la scheda compare sotto \"Altri "
+                     "dispositivi\" come \"Arduino Uno\", con un triangolo giallo"),
+            std::string::npos)
+      << box;
+  EXPECT_NE(brenvale.Exit(15s), 0);
 }
 
 // The Windows folder that a variable of the user's environment names, as a
@@ -474,10 +521,17 @@ TEST_F(WindowsProgramTest, ABoardThatGoesAwayIsReportedAndEndsTheProgram) {
   board.CloseMaster();
   Driver("click Command2");
   const std::string box = AnswerBox();
-  EXPECT_NE(box.find("Errore di trasmissione sulla porta COM4"), std::string::npos) << box;
+  EXPECT_EQ(box.rfind("Brenvale\nLa scheda su COM4 non riceve più dati: forse è stata "
+                      "scollegata.\\nControlla il cavo USB, ricollega la scheda e avvia di nuovo "
+                      "Brenvale.\n",
+                      0),
+            0u)
+      << box;
   // Linux fails the write with EIO, which Wine gives as ERROR_NOT_READY: "Not
-  // ready (codice 21)" is the expected reason here.
-  EXPECT_NE(box.find("Motivo indicato dal sistema: "), std::string::npos) << box;
+  // ready", code 21, is the expected reason here.
+  EXPECT_NE(box.find("\ndetails: Porta: COM4\\nMotivo indicato dal sistema: "), std::string::npos)
+      << box;
+  EXPECT_NE(box.find("\\nCodice di errore: "), std::string::npos) << box;
   // One click, one report: nothing tried the line again while it was open.
   EXPECT_NE(Driver("answer-box 1").status, 0) << "a second report";
   EXPECT_EQ(brenvale.Exit(15s), 1);

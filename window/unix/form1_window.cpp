@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QTimer>
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 #include "graphical_button.h"
@@ -68,33 +69,52 @@ void Paint(QWidget* widget, Rgb rgb) {
   widget->setAutoFillBackground(true);
 }
 
-// Whether the control's text shows whole in its box as it is drawn: a label
-// on one line, a button's caption wrapped word by word within its face, an
-// option's text beside its mark. The line edit scrolls what is typed.
-bool TextFits(const QWidget* control) {
+// Whether the control's text shows whole in its box as it is drawn, across
+// and down: a label on one line, a button's caption wrapped word by word
+// within its face, an option's text beside its mark. The line edit scrolls
+// what is typed.
+struct TextFit {
+  bool across = true;
+  bool down = true;
+};
+
+TextFit FitOf(const QWidget* control) {
   const QFontMetrics metrics = control->fontMetrics();
   if (const auto* label = qobject_cast<const QLabel*>(control)) {
     const QRect box = label->contentsRect();
-    return metrics.horizontalAdvance(label->text()) <= box.width() &&
-           metrics.height() <= box.height();
+    return {metrics.horizontalAdvance(label->text()) <= box.width(),
+            metrics.height() <= box.height()};
   }
   if (qobject_cast<const QRadioButton*>(control) != nullptr) {
-    return control->sizeHint().width() <= control->width();
+    const QSize needed = control->sizeHint();
+    return {needed.width() <= control->width(), needed.height() <= control->height()};
   }
   if (const auto* button = qobject_cast<const QPushButton*>(control)) {
     const QRect face = GraphicalButton::CaptionRect(button->rect());
-    return face.contains(
-        metrics.boundingRect(face, Qt::AlignCenter | Qt::TextWordWrap, button->text()));
+    const QRect text =
+        metrics.boundingRect(face, Qt::AlignCenter | Qt::TextWordWrap, button->text());
+    return {text.left() >= face.left() && text.right() <= face.right(),
+            text.top() >= face.top() && text.bottom() <= face.bottom()};
   }
-  return true;
+  return {};
 }
 
-// A stand-in face wider than the form's would cut texts at the form's sizes:
-// such a text is drawn narrower, as little as it must, at its height.
+// A stand-in face of other measures than the form's would cut texts at the
+// form's sizes. A line taller than its box takes a smaller size of the face;
+// a text wider than its box is drawn narrower, as little as it must.
 void FitText(QWidget* control) {
   QFont font = control->font();
-  for (int stretch = 98; !TextFits(control) && stretch >= 50; stretch -= 2) {
-    font.setStretch(stretch);
+  const double smallest = font.pointSizeF() / 2;
+  int stretch = 100;
+  for (TextFit fit = FitOf(control); !fit.across || !fit.down; fit = FitOf(control)) {
+    if (!fit.down && font.pointSizeF() > smallest) {
+      font.setPointSizeF(font.pointSizeF() - 0.25);
+    } else if (!fit.across && stretch > 50) {
+      stretch -= 2;
+      font.setStretch(stretch);
+    } else {
+      return;  // as near as the face comes
+    }
     control->setFont(font);
   }
 }
@@ -164,7 +184,10 @@ QWidget* Form1Window::MakeControl(const ControlLayout& layout) {
       text1_ = new QLineEdit(caption, this);
       text1_->setAlignment(layout.rightAligned ? Qt::AlignRight | Qt::AlignVCenter
                                                : Qt::AlignLeft | Qt::AlignVCenter);
-      text1_->setMaxLength(layout.maxLength);
+      // Without a limit of its own, the box keeps the whole of any paste
+      // (Qt's own limit would cut it to another number).
+      text1_->setMaxLength(layout.maxLength > 0 ? layout.maxLength
+                                                : std::numeric_limits<int>::max());
       return text1_;
     }
     case ControlKind::kCommandButton: {

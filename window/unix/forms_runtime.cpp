@@ -5,6 +5,7 @@
 #include <QString>
 
 #include "app_texts.h"
+#include "serial_error.h"
 
 namespace brenvale {
 namespace {
@@ -24,8 +25,22 @@ void ShowBox(QMessageBox::Icon icon, const QString& text) {
 
 void ShowMessage(const std::u16string& text) { ShowBox(QMessageBox::NoIcon, FromUtf16(text)); }
 
+// A port's report in its three parts: what is wrong, what to do, and the
+// details behind Qt's button for them. "Chiudi", as the program then ends.
 void ReportError(const std::exception& error) {
-  ShowBox(QMessageBox::Critical, QString::fromUtf8(ErrorReportText(error)));
+  const auto* serial = dynamic_cast<const SerialError*>(&error);
+  if (serial == nullptr || serial->report().action.empty()) {
+    ShowBox(QMessageBox::Critical, QString::fromUtf8(ErrorReportText(error)));
+    return;
+  }
+  const PortReport& report = serial->report();
+  QMessageBox box(QMessageBox::Critical, QString::fromUtf16(kAppTitle),
+                  QString::fromStdString(report.problem), QMessageBox::Close);
+  box.setTextFormat(Qt::PlainText);
+  box.setInformativeText(QString::fromStdString(report.action));
+  box.setDetailedText(QString::fromStdString(report.details));
+  box.setWindowModality(Qt::ApplicationModal);
+  box.exec();
 }
 
 void EndEventLoop(int status) { QCoreApplication::exit(status); }

@@ -21,6 +21,9 @@ struct StartupMessage {
 // (reinstalling). The program gives the reason under its own words instead.
 std::vector<StartupMessage> startupMessages;
 
+// The program's own first words for a missing session.
+const char* needsDisplayText = kBrenvaleNeedsDisplay;
+
 // Why the platform failed, in its own first words: the platform plugin's
 // messages come under qt.qpa, and others (a locale that is not UTF-8, say)
 // may come before them.
@@ -38,10 +41,9 @@ void HoldStartupMessage(QtMsgType type, const QMessageLogContext& context, const
     startupMessages.push_back({type, QString::fromUtf8(context.category), text});
     return;
   }
-  std::fputs(
-      "Brenvale ha bisogno di una sessione grafica: avvialo dal desktop, non da una "
-      "console di testo o da una connessione remota senza display.\n",
-      stderr);
+  std::fprintf(stderr,
+               "%s, non da una console di testo o da una connessione remota senza display.\n",
+               needsDisplayText);
   if (const StartupMessage* reason = PlatformReason()) {
     std::fprintf(stderr, "Motivo indicato dal sistema: %s\n",
                  reason->text.trimmed().toLocal8Bit().constData());
@@ -74,7 +76,8 @@ void PassOnStartupMessages() {
 
 }  // namespace
 
-std::unique_ptr<QApplication> StartApplication(int& argc, char** argv) {
+std::unique_ptr<QApplication> StartApplication(int& argc, char** argv, const char* needsDisplay) {
+  needsDisplayText = needsDisplay;
   const QtMessageHandler qtHandler = qInstallMessageHandler(HoldStartupMessage);
   auto app = std::make_unique<QApplication>(argc, argv);
   qInstallMessageHandler(qtHandler);

@@ -18,6 +18,8 @@ namespace {
 
 constexpr int kSetCom4 = 100;
 constexpr int kOpenDeviceManager = 101;
+// "Chiudi", in place of an OK: the program ends once the report is closed.
+constexpr int kClose = IDCLOSE;
 
 // The folder that holds the running program, with a backslash at its end.
 std::wstring ProgramFolder() {
@@ -46,13 +48,16 @@ void Tell(HWND owner, const std::string& text) {
 }
 
 // ShellExecuteExW, from a shell32 loaded once a button needs it, not at
-// every start; the system's error, or ERROR_SUCCESS.
-DWORD Execute(SHELLEXECUTEINFOW& run) {
-  using ShellExecuteExCall = BOOL(WINAPI*)(SHELLEXECUTEINFOW*);
+// every start.
+ShellExecuteExCall SystemShellExecute() {
   static const HMODULE shell32 = LoadSystemLibrary(L"shell32.dll");
   // void (*)() stands for any function, for GCC's -Wcast-function-type too.
-  const auto call = reinterpret_cast<ShellExecuteExCall>(
+  return reinterpret_cast<ShellExecuteExCall>(
       reinterpret_cast<void (*)()>(GetProcAddress(shell32, "ShellExecuteExW")));
+}
+
+// The system's error, or ERROR_SUCCESS.
+DWORD Execute(SHELLEXECUTEINFOW& run, ShellExecuteExCall call = SystemShellExecute()) {
   if (call == nullptr) {
     return ERROR_PROC_NOT_FOUND;
   }
@@ -79,8 +84,9 @@ void OpenDeviceManager(HWND report) {
 }
 
 // Starts the helper by its full path, elevated: Windows asks for consent.
-// Its status once it has ended; kRefused where it did not run.
-DWORD RunHelper(const std::wstring& helper, const std::string& device) {
+// Its status once it has ended; kRefused where it did not run, after a
+// report of why.
+DWORD RunHelper(const std::wstring& helper, const std::string& device, ShellExecuteExCall call) {
   const std::wstring argument = L"\"" + WideFromUtf8(device) + L"\"";
   SHELLEXECUTEINFOW run{};
   run.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI | SEE_MASK_NOASYNC;
@@ -88,8 +94,10 @@ DWORD RunHelper(const std::wstring& helper, const std::string& device) {
   run.lpFile = helper.c_str();
   run.lpParameters = argument.c_str();
   run.nShow = SW_SHOWNORMAL;
-  if (const DWORD error = Execute(run); error != ERROR_SUCCESS) {
-    if (error != ERROR_CANCELLED) {
+  if (const DWORD error = Execute(run, call); error != ERROR_SUCCESS) {
+    if (error == ERROR_CANCELLED) {
+      ShowPortReport(DeclinedConsentReport(error), false, nullptr);
+    } else {
       Tell(nullptr,
            "Impossibile avviare brenvale-imposta-com4.exe.\nMotivo indicato dal sistema: " +
                SystemMessage(error));
@@ -148,7 +156,16 @@ HRESULT CALLBACK Events(HWND dialog, UINT event, WPARAM wParam, LPARAM, LONG_PTR
 
 }  // namespace
 
-bool ReportMissingCom4(const std::wstring& text, HWND owner) {
+bool SetBoardToCom4(const std::wstring& helper, const std::string& device,
+                    ShellExecuteExCall shellExecute) {
+  if (RunHelper(helper, device, shellExecute) != com4_setup::kReady) {
+    return false;
+  }
+  StartAgain();
+  return true;
+}
+
+bool ShowPortReport(const PortReport& report, bool missingCom4, HWND owner) {
   using TaskDialogIndirectCall = HRESULT(WINAPI*)(const TASKDIALOGCONFIG*, int*, int*, BOOL*);
   // Common Controls 6, as the manifest asks for it.
   const auto show = reinterpret_cast<TaskDialogIndirectCall>(reinterpret_cast<void (*)()>(
@@ -156,40 +173,47 @@ bool ReportMissingCom4(const std::wstring& text, HWND owner) {
   if (show == nullptr) {
     return false;
   }
-  const std::vector<SerialPortInfo> ports = PortsOrNone();
+  const std::vector<SerialPortInfo> ports =
+      missingCom4 ? PortsOrNone() : std::vector<SerialPortInfo>();
   const SerialPortInfo* board = FirstBoard(ports);
   const std::wstring helper = Com4HelperPath(ProgramFolder());
   const bool canSetCom4 = board != nullptr && !board->device.empty() &&
                           GetFileAttributesW(helper.c_str()) != INVALID_FILE_ATTRIBUTES;
-  const TASKDIALOG_BUTTON action =
-      canSetCom4 ? TASKDIALOG_BUTTON{kSetCom4, L"Imposta la scheda su COM4"}
-                 : TASKDIALOG_BUTTON{kOpenDeviceManager, L"Apri Gestione dispositivi"};
+  std::vector<TASKDIALOG_BUTTON> buttons;
+  if (canSetCom4) {
+    buttons.push_back({kSetCom4, L"Imposta la scheda su COM4"});
+  } else if (missingCom4) {
+    buttons.push_back({kOpenDeviceManager, L"Apri Gestione dispositivi"});
+  }
+  buttons.push_back({kClose, L"Chiudi"});
   const std::wstring title = Wide(kAppTitle);
+  const std::wstring problem = WideFromUtf8(report.problem);
+  const std::wstring action = WideFromUtf8(canSetCom4 ? kSetCom4Action : report.action);
+  const std::wstring details = WideFromUtf8(report.details);
+  const std::wstring label = WideFromUtf8(report.detailsLabel);
   TASKDIALOGCONFIG config{};
   config.cbSize = sizeof config;
   config.hwndParent = owner;
   config.dwFlags = TDF_ALLOW_DIALOG_CANCELLATION | TDF_POSITION_RELATIVE_TO_WINDOW;
-  config.dwCommonButtons = TDCBF_OK_BUTTON;
   config.pszWindowTitle = title.c_str();
   config.pszMainIcon = TD_ERROR_ICON;
-  config.pszContent = text.c_str();
-  if (canSetCom4) {
-    config.pszFooter =
-        L"\"Imposta la scheda su COM4\" lo fa per te: Windows chiede prima il consenso di un "
-        L"amministratore.";
+  config.pszMainInstruction = problem.c_str();
+  config.pszContent = action.c_str();
+  if (!details.empty()) {
+    config.pszExpandedInformation = details.c_str();
+    config.pszCollapsedControlText = label.c_str();
   }
-  config.cButtons = 1;
-  config.pButtons = &action;
-  config.nDefaultButton = IDOK;
+  config.cButtons = static_cast<UINT>(buttons.size());
+  config.pButtons = buttons.data();
+  config.nDefaultButton = kClose;
   config.pfCallback = Events;
   config.lpCallbackData = owner == nullptr ? 1 : 0;
-  int pressed = IDOK;
+  int pressed = kClose;
   if (FAILED(show(&config, &pressed, nullptr, nullptr))) {
     return false;
   }
-  if (pressed == kSetCom4 && board != nullptr &&
-      RunHelper(helper, board->device) == com4_setup::kReady) {
-    StartAgain();
+  if (pressed == kSetCom4 && board != nullptr) {
+    SetBoardToCom4(helper, board->device, SystemShellExecute());
   }
   return true;
 }

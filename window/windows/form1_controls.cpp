@@ -81,7 +81,9 @@ void Form1Window::CreateControls() {
     if (const std::optional<Rgb>& colour = layout->background) {
       brushes_[layout] = CreateSolidBrush(form1_window::ToColorRef(*colour));
     }
-    if (layout->kind == ControlKind::kTextBox && layout->maxLength > 0) {
+    if (layout->kind == ControlKind::kTextBox) {
+      // 0: as much as the control can hold, so that a paste stays whole
+      // (the default limit would cut it to another number).
       SendMessageW(control, EM_SETLIMITTEXT, static_cast<WPARAM>(layout->maxLength), 0);
     }
     if (layout->kind == ControlKind::kOptionButton) {

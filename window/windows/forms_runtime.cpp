@@ -25,15 +25,16 @@ void SetMessageOwner(HWND owner) { g_owner = owner; }
 
 void ShowMessage(const std::u16string& text) { ShowBox(Wide(text), 0); }
 
+// A port's report in its three parts, in a task dialog; a missing port's
+// has buttons that help make the board COM4.
 void ReportError(const std::exception& error) {
-  const std::wstring text = WideFromUtf8(ErrorReportText(error));
-  // A missing port has buttons that help make the board COM4.
   if (const auto* serial = dynamic_cast<const SerialError*>(&error);
-      serial != nullptr && serial->kind() == SerialError::Kind::kMissing &&
-      ReportMissingCom4(text, g_owner != nullptr && IsWindowVisible(g_owner) ? g_owner : nullptr)) {
+      serial != nullptr && !serial->report().action.empty() &&
+      ShowPortReport(serial->report(), serial->kind() == SerialError::Kind::kMissing,
+                     g_owner != nullptr && IsWindowVisible(g_owner) ? g_owner : nullptr)) {
     return;
   }
-  ShowBox(text, MB_ICONERROR);
+  ShowBox(WideFromUtf8(ErrorReportText(error)), MB_ICONERROR);
 }
 
 void EndEventLoop(int status) { PostQuitMessage(status); }

@@ -1,9 +1,11 @@
 #include "form1_window.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QAccessible>
 #include <QApplication>
+#include <QClipboard>
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,12 +15,17 @@
 #include <QStyleOptionButton>
 #include <QTest>
 #include <QTimer>
+#include <filesystem>
+#include <limits>
 #include <thread>
 #include <vector>
 
+#include "board_pauses.h"
+#include "forms_runtime.h"
 #include "message_box_watcher.h"
 #include "messages.h"
 #include "pseudo_terminal.h"
+#include "serial_error.h"
 #include "serial_port.h"
 
 namespace brenvale {
@@ -34,12 +41,13 @@ class Form1WindowTest : public ::testing::Test {
  protected:
   // path: where COM4 is; the board's pseudo-terminal unless told otherwise.
   std::unique_ptr<Form1Window> MakeWindow(
-      std::string path = "", std::chrono::milliseconds startupHold = std::chrono::milliseconds{}) {
+      std::string path = "", std::chrono::milliseconds startupHold = std::chrono::milliseconds{},
+      const std::filesystem::path& sysfsRoot = "/sys") {
     if (path.empty()) {
       path = board.SlavePath();
     }
     return std::make_unique<Form1Window>(
-        std::make_unique<PosixSerialPort>([path](int) { return path; }, startupHold));
+        std::make_unique<PosixSerialPort>([path](int) { return path; }, startupHold, sysfsRoot));
   }
 
   void StartWindow(std::chrono::milliseconds startupHold = std::chrono::milliseconds{}) {
@@ -121,15 +129,16 @@ TEST_F(Form1WindowTest, RealisesTheDescriptionInPixelsTextsColoursAndFonts) {
   }
   EXPECT_EQ(Text1()->text(), "");
   EXPECT_TRUE(Text1()->alignment() & Qt::AlignRight);
-  EXPECT_EQ(Text1()->maxLength(), kDutyTextMaxLength);
+  EXPECT_EQ(Text1()->maxLength(), std::numeric_limits<int>::max());  // not Qt's 32,767
   EXPECT_EQ(Text1()->validator(), nullptr);
   EXPECT_EQ(Text1()->inputMask(), "");
 }
 
 // Whatever face fontconfig gives, each text shows whole in its box at the
 // form's sizes: what it needs, measured in the face the control draws with,
-// against the box. Run again with a fontconfig that offers DejaVu alone
-// (BRENVALE_TEST_FACE names the face that run must get).
+// against the box. Run again with a fontconfig that offers one face alone,
+// DejaVu Sans or one of the URW faces (BRENVALE_TEST_FACE names the face that
+// run must get).
 TEST_F(Form1WindowTest, EveryTextShowsWholeInItsBox) {
   StartWindow();
   for (const ControlLayout& layout : Form1Description().controls) {
@@ -144,6 +153,10 @@ TEST_F(Form1WindowTest, EveryTextShowsWholeInItsBox) {
     }
     const QFontMetrics metrics = control->fontMetrics();
     const QString text = Q(layout.caption);
+    // Not squeezed out of its shape: a line too tall takes a smaller size,
+    // and a text too wide is drawn narrower by a quarter at most.
+    const int stretch = control->font().stretch();
+    EXPECT_TRUE(stretch == QFont::AnyStretch || stretch >= 76) << stretch;
     if (layout.kind == ControlKind::kLabel) {
       EXPECT_LE(metrics.horizontalAdvance(text), control->contentsRect().width());
       EXPECT_LE(metrics.height(), control->contentsRect().height());
@@ -160,6 +173,21 @@ TEST_F(Form1WindowTest, EveryTextShowsWholeInItsBox) {
       EXPECT_LE(mark + metrics.horizontalAdvance(text), control->width());
     }
   }
+}
+
+// "0" * 99999 + "1" is the number 1, too long for the commands to count. The
+// box keeps the whole paste, which is refused whole: cut to Qt's limit it was
+// 32,766 zeros, another number, and 0 went to the board.
+TEST_F(Form1WindowTest, ALongPasteStaysWholeAndIsRefused) {
+  StartWindow();
+  QApplication::clipboard()->setText(QString(99999, u'0') + u'1');
+  Text1()->setFocus();
+  QTest::keyClick(Text1(), Qt::Key_V, Qt::ControlModifier);
+  ASSERT_EQ(Text1()->text().size(), 100000);
+  const auto shown = ClickAndAnswer("Command1");
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].text, Q(kBadTextMessage));
+  EXPECT_EQ(board.ReadUntilQuiet(std::chrono::milliseconds(100)), "");
 }
 
 TEST_F(Form1WindowTest, FocusStartsOnCommand1AndTabSkipsTheLabels) {
@@ -288,8 +316,8 @@ TEST_F(Form1WindowTest, EnterHeldOnAButtonSendsEachEntryApartAndClosingDeliversE
   constexpr int kRepeats = 30;
   std::vector<testing::Burst> entries;
   std::thread reader([&] {  // fewer bytes come than asked for: all within the wait
-    entries = board.ReadBursts(std::size_t{3} * kRepeats, std::chrono::seconds(2),
-                               std::chrono::milliseconds(20));
+    entries =
+        board.ReadBursts(std::size_t{3} * kRepeats, std::chrono::seconds(2), testing::kSketchPause);
   });
   for (int repeat = 0; repeat < kRepeats; ++repeat) {
     Text1()->setText(repeat < kRepeats / 2 ? "7" : "42");
@@ -307,7 +335,8 @@ TEST_F(Form1WindowTest, EnterHeldOnAButtonSendsEachEntryApartAndClosingDeliversE
       changes.push_back(entries[i].bytes);
     }
     if (i > 0) {
-      EXPECT_GE(entries[i].first - entries[i - 1].last, std::chrono::milliseconds(40));
+      EXPECT_GE(entries[i].first - entries[i - 1].last,
+                testing::kPauseTheBoardNeeds - testing::kDeliveryJitter);
     }
   }
   EXPECT_EQ(changes, (std::vector<std::string>{"7", "42"}));
@@ -324,16 +353,59 @@ TEST_F(Form1WindowTest, ExitAndTheFrameCloseTheWindowWithoutAQuestion) {
   EXPECT_EQ(board.ReadUntilQuiet(std::chrono::milliseconds(50)), "");
 }
 
+// On a computer with no serial port at all (an empty sysfs stands in).
 TEST_F(Form1WindowTest, AMissingPortIsReportedAndTheWindowNeverShows) {
-  window = MakeWindow("/nonexistent/COM4");
+  const std::filesystem::path noPorts =
+      std::filesystem::temp_directory_path() / ("no-ports-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(noPorts);
+  window = MakeWindow("/nonexistent/COM4", {}, noPorts);
   bool loaded = true;
   const auto shown = AnswerMessageBoxes([&] { loaded = window->Load(); });
+  std::filesystem::remove_all(noPorts);
   EXPECT_FALSE(loaded);
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].title, "Brenvale");
-  EXPECT_TRUE(shown[0].text.contains("Impossibile aprire la porta COM4 (/nonexistent/COM4)"));
-  EXPECT_TRUE(shown[0].text.contains("Motivo indicato dal sistema: "));
+  EXPECT_EQ(shown[0].text, "Non c'è nessuna porta seriale: la scheda Arduino non è collegata.");
+  EXPECT_EQ(shown[0].informativeText,
+            "Collega la scheda al computer con il cavo USB e avvia di nuovo Brenvale.");
+  EXPECT_TRUE(
+      shown[0].detailedText.startsWith("Brenvale usa la porta COM4, e questo computer "
+                                       "non ha nessuna porta seriale."))
+      << shown[0].detailedText.toStdString();
+  EXPECT_TRUE(
+      shown[0].detailedText.endsWith("\n\nPorta: COM4 (/nonexistent/COM4)\nCodice di errore: 2"))
+      << shown[0].detailedText.toStdString();
+  EXPECT_EQ(shown[0].buttons, QMessageBox::Close);
   EXPECT_FALSE(window->isVisible());
+}
+
+// Every report of a port shows its three parts: what is wrong as the box's
+// text, what to do as its informative text, the details behind its button.
+TEST_F(Form1WindowTest, EveryPortReportShowsItsThreeParts) {
+  using Kind = SerialError::Kind;
+  const SerialError missing(Kind::kMissing, "COM4", "/dev/COM4", "No such file (codice 2)");
+  const SerialError busy(Kind::kBusy, "COM4", "/dev/COM4", "Device or resource busy (codice 16)");
+  const SerialError forbidden(Kind::kAccessDenied, "COM4", "/dev/ttyS3", "Permission denied");
+  const SerialError errors[] = {
+      SerialError(missing,
+                  ReportOfMissingPort({{"/dev/ttyACM0", UsbId{0x2341, 0x0043}}}, UdevWay(nullptr))),
+      SerialError(busy, ReportOfBusyPort({"screen (PID 9)"})),
+      SerialError(forbidden, ReportOfForbiddenPort("dialout", "anna")),
+      SerialError(Kind::kLineFailed, "COM4", "/dev/COM4", "Input/output error (codice 5)"),
+      SerialError(Kind::kNotSerial, "COM4", "/dev/COM4", "Inappropriate ioctl (codice 25)"),
+  };
+  for (const SerialError& error : errors) {
+    const auto shown = AnswerMessageBoxes([&] { ReportError(error); });
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].icon, QMessageBox::Critical);
+    EXPECT_EQ(shown[0].text.toStdString(), error.report().problem);
+    EXPECT_EQ(shown[0].informativeText.toStdString(), error.report().action);
+    EXPECT_EQ(shown[0].detailedText.toStdString(), error.report().details);
+    EXPECT_FALSE(shown[0].detailedText.isEmpty());
+  }
+  EXPECT_EQ(errors[0].report().problem, "La scheda Arduino è su /dev/ttyACM0, non su COM4.");
+  EXPECT_EQ(errors[2].report().problem,
+            "Non hai il permesso di usare la porta COM4: è riservata al gruppo dialout.");
 }
 
 // One click, one report, however long the report stays open: nothing tries
@@ -359,7 +431,10 @@ TEST_F(Form1WindowTest, ABoardThatGoesAwayIsReportedOnceAsALineError) {
       },
       0, std::chrono::milliseconds(300));
   ASSERT_EQ(shown.size(), 1u);
-  EXPECT_TRUE(shown[0].text.contains("Errore di trasmissione sulla porta COM4"));
+  EXPECT_EQ(shown[0].text, "La scheda su COM4 non riceve più dati: forse è stata scollegata.");
+  EXPECT_TRUE(shown[0].detailedText.startsWith("Porta: COM4 (" +
+                                               QString::fromStdString(board.SlavePath()) + ")"))
+      << shown[0].detailedText.toStdString();
   EXPECT_EQ(status, 1);
 }
 

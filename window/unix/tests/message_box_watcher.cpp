@@ -24,7 +24,8 @@ class ShowRecorder : public QObject {
     auto* box = qobject_cast<QMessageBox*>(watched);
     if (box != nullptr && event->type() == QEvent::Show) {
       shown_.push_back({box->windowTitle(), box->text(), box->icon(), box->standardButtons(),
-                        box->windowModality() == Qt::ApplicationModal});
+                        box->windowModality() == Qt::ApplicationModal, box->informativeText(),
+                        box->detailedText()});
     }
     return false;
   }
@@ -58,7 +59,8 @@ std::vector<ShownBox> AnswerMessageBoxes(const std::function<void()>& action, in
     }
     since = now;  // for the box that it uncovers
     if (key == 0) {
-      box->button(QMessageBox::Ok)->click();
+      QAbstractButton* answer = box->button(QMessageBox::Ok);
+      (answer != nullptr ? answer : box->button(QMessageBox::Close))->click();
     } else {
       QWidget* focused = box->focusWidget();
       QTest::keyClick(focused != nullptr ? focused : box, static_cast<Qt::Key>(key));

@@ -4,13 +4,19 @@
 //   form1_driver wait-gone SECONDS       Form1 is gone (exit 0) or still shown (1)
 //   form1_driver set-text TEXT [ZEROS]   puts ZEROS leading zeros and TEXT in Text1
 //   form1_driver click NAME...           clicks the buttons NAME..., one after the other
+//   form1_driver click-handled NAME SECS clicks the button NAME and waits until Form1 has
+//                                        handled the click (0), or until SECS are over or
+//                                        Form1 hangs (1)
 //   form1_driver answer-box SECONDS [BUTTON]  prints a message box's caption, text,
 //                                        icon and buttons ("OK only", or "buttons: A, B"),
-//                                        a line each, and presses OK or the button named
+//                                        a line each, a task dialog's expandable text
+//                                        ("details: ..."), and presses OK (or "Chiudi")
+//                                        or the button named
 //   form1_driver read-box SECONDS        prints the same, and leaves the box open
 //   form1_driver box-stands-alone SECS   a message box is shown as a window of its own, with
 //                                        no owner, in the foreground (0), or not (1)
-//   form1_driver responsive              Form1 answers within a second (0) or not (1)
+//   form1_driver responsive SECONDS      Form1 answers (0), or not before SECONDS are over
+//                                        or while it hangs (1)
 //   form1_driver close                   closes Form1 through its frame
 //   form1_driver key KEY                 presses KEY (return, space, tab, escape) in
 //                                        the control that has the focus
@@ -58,7 +64,7 @@ BOOL CALLBACK StopAtMessageBox(HWND window, LPARAM result) {
   GetClassNameW(window, className, 16);
   GetWindowTextW(window, title, 64);
   if (std::wstring(className) == L"#32770" && std::wstring(title) == L"Brenvale" &&
-      IsWindowVisible(window) && GetDlgItem(window, IDOK) != nullptr) {
+      IsWindowVisible(window) && testing::CloseButton(window) != nullptr) {
     *reinterpret_cast<HWND*>(result) = window;
     return FALSE;
   }
@@ -113,11 +119,14 @@ int AnswerBox(double seconds, const std::wstring& button, bool press = true) {
     buttons += (buttons.empty() ? L"buttons: " : L", ") + caption;
   }
   PrintLine(shown.onlyOk ? L"OK only" : buttons);
+  if (!shown.expanded.empty()) {
+    PrintLine(L"details: " + shown.expanded);
+  }
   if (!press) {
     return 0;
   }
   if (button.empty()) {
-    PostMessageW(box, WM_COMMAND, IDOK, 0);
+    PostMessageW(box, WM_COMMAND, static_cast<WPARAM>(GetDlgCtrlID(testing::CloseButton(box))), 0);
     return WaitFor([box] { return IsWindow(box) ? nullptr : box; }, 5) != nullptr ? 0 : 1;
   }
   HWND pressed = ButtonOf(box, button);
@@ -200,10 +209,14 @@ int main(int argc, char* argv[]) {
     }
     return posted ? 0 : 1;
   }
-  if (command == "responsive") {
+  if (command == "responsive" || command == "click-handled") {
+    const bool click = command == "click-handled";
+    const double seconds = std::strtod(click && argc > 3 ? argv[3] : argument, nullptr);
     DWORD_PTR result = 0;
-    return SendMessageTimeoutW(Form1(), WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 1000, &result) != 0 ? 0
-                                                                                             : 1;
+    return SendMessageTimeoutW(click ? Control(argument) : Form1(), click ? BM_CLICK : WM_NULL, 0,
+                               0, SMTO_ABORTIFHUNG, static_cast<UINT>(seconds * 1000), &result) != 0
+               ? 0
+               : 1;
   }
   if (command == "key") {
     return PressKey(argument);

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "control_ids.h"
@@ -169,7 +170,8 @@ TEST_F(Win32Form1Test, RealisesTheDescriptionAtTheWindowsDpi) {
     return GetWindowLongW(Control(name), GWL_STYLE);
   };
   EXPECT_TRUE(style("Text1") & ES_RIGHT);
-  EXPECT_EQ(SendMessageW(Control("Text1"), EM_GETLIMITTEXT, 0, 0), kDutyTextMaxLength);
+  // As much as a one-line EDIT control holds, not its default 32,767.
+  EXPECT_EQ(SendMessageW(Control("Text1"), EM_GETLIMITTEXT, 0, 0), 0x7FFFFFFE);
   EXPECT_EQ(style("Command1") & BS_TYPEMASK, BS_OWNERDRAW);
   EXPECT_EQ(SendMessageW(Control("Option1"), BM_GETCHECK, 0, 0), BST_CHECKED);
 }
@@ -450,6 +452,33 @@ TEST_F(Win32Form1Test, EachRejectedEntryShowsItsOneMessageBox) {
   EXPECT_EQ(line, std::vector<std::string>{"open COM4 9600"});
 }
 
+// "0" * 32767 + "1" is the number 1, one character longer than the box's
+// default limit, and too long for the commands to count. The box keeps the
+// whole paste, which is refused whole: cut to the limit it was zeros, another
+// number, and 0 went to the board. (Wine's EDIT control takes some 10 s over
+// a paste of 100,000 characters, under 2 s over this one.)
+TEST_F(Win32Form1Test, ALongPasteStaysWholeAndIsRefused) {
+  std::wstring pasted(32767, L'0');
+  pasted += L'1';
+  ASSERT_TRUE(OpenClipboard(form1->Handle()));
+  EmptyClipboard();
+  const std::size_t bytes = (pasted.size() + 1) * sizeof(wchar_t);
+  HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes);
+  ASSERT_NE(memory, nullptr);
+  std::memcpy(GlobalLock(memory), pasted.c_str(), bytes);
+  GlobalUnlock(memory);
+  ASSERT_NE(SetClipboardData(CF_UNICODETEXT, memory), nullptr);  // the clipboard owns it now
+  CloseClipboard();
+
+  SetFocus(Control("Text1"));
+  SendMessageW(Control("Text1"), WM_PASTE, 0, 0);
+  ASSERT_EQ(GetWindowTextLengthW(Control("Text1")), 32768);
+  const auto shown = Click("Command1");
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].text, Wide(kBadTextMessage));
+  EXPECT_EQ(line, std::vector<std::string>{"open COM4 9600"});
+}
+
 // The board goes away: the click's own write fails. Its report stays open
 // for a while, as the user reads it, and the line timer runs under it; one
 // report all the same, and the loop is told to end with 1.
@@ -460,7 +489,8 @@ TEST_F(Win32Form1Test, ALineThatFailsUnderAClickIsReportedOnce) {
       form1->Handle(), [&] { SendMessageW(Control("Command1"), BM_CLICK, 0, 0); }, 0,
       std::chrono::milliseconds(300));
   ASSERT_EQ(shown.size(), 1u);
-  EXPECT_NE(shown[0].text.find(L"Errore di trasmissione sulla porta COM4"), std::wstring::npos)
+  EXPECT_EQ(shown[0].instruction,
+            L"La scheda su COM4 non riceve più dati: forse è stata scollegata.")
       << ::testing::PrintToString(shown[0].text);
   EXPECT_EQ(ports->failedWrites, 1);
   MSG quit{};

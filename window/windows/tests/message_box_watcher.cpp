@@ -1,5 +1,6 @@
 #include "message_box_watcher.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <set>
@@ -29,9 +30,9 @@ BOOL CALLBACK StopAtBox(HWND window, LPARAM result) {
   auto& found = *reinterpret_cast<BoxSearch*>(result);
   wchar_t className[16] = {};
   GetClassNameW(window, className, 16);
-  // Ready once it shows and its OK button exists.
+  // Ready once it shows and its close button exists.
   if (std::wstring(className) == L"#32770" && IsWindowVisible(window) &&
-      GetDlgItem(window, IDOK) != nullptr && IsWindowVisible(GetDlgItem(window, IDOK)) &&
+      CloseButton(window) != nullptr && IsWindowVisible(CloseButton(window)) &&
       found.answered->count(window) == 0) {
     found.found = window;
     return FALSE;
@@ -49,7 +50,7 @@ HWND FindBox(DWORD thread, const std::set<HWND>& answered) {
 
 bool Same(const ShownBox& a, const ShownBox& b) {
   return a.title == b.title && a.text == b.text && a.hasIcon == b.hasIcon && a.onlyOk == b.onlyOk &&
-         a.buttons == b.buttons;
+         a.buttons == b.buttons && a.expanded == b.expanded;
 }
 
 std::wstring ClassOf(HWND window) {
@@ -62,22 +63,34 @@ bool ShowsIcon(HWND control) {
   return IsWindowVisible(control) && SendMessageW(control, STM_GETICON, 0, 0) != 0;
 }
 
-// A task dialog has no text of the message box's ID: its words are its
-// longest static text, and its icon a static of its own.
+// A task dialog has no text of the message box's ID: its words are static
+// texts in the order of its parts (main instruction, content, expandable
+// text, footer), and its icon a static of its own.
 void ReadTaskDialog(HWND box, ShownBox& shown) {
+  std::vector<std::wstring> texts;
   for (HWND child = GetWindow(box, GW_CHILD); child != nullptr;
        child = GetWindow(child, GW_HWNDNEXT)) {
     if (ClassOf(child) == L"Static") {
       shown.hasIcon = shown.hasIcon || ShowsIcon(child);
-      if (const std::wstring text = TextOf(child); text.size() > shown.text.size()) {
-        shown.text = text;
+      if (std::wstring text = TextOf(child); !text.empty()) {
+        std::erase(text, L'\r');
+        texts.push_back(text);
       }
     }
   }
-  std::erase(shown.text, L'\r');
+  texts.resize(std::max<std::size_t>(texts.size(), 3));
+  shown.instruction = texts[0];
+  shown.content = texts[1];
+  shown.expanded = texts[2];
+  shown.text = texts[1].empty() ? texts[0] : texts[0] + L"\n" + texts[1];
 }
 
 }  // namespace
+
+HWND CloseButton(HWND box) {
+  HWND ok = GetDlgItem(box, IDOK);
+  return ok != nullptr ? ok : GetDlgItem(box, IDCLOSE);
+}
 
 // The box fills in its text and hides the buttons it does not need after it
 // shows, so read it until two looks agree.
@@ -100,6 +113,9 @@ ShownBox ReadMessageBox(HWND box, HWND owner) {
                  false,
                  true,
                  owner != nullptr && !IsWindowEnabled(owner),
+                 {},
+                 {},
+                 {},
                  {}};
   if (GetDlgItem(box, kTextId) == nullptr) {
     ReadTaskDialog(box, shown);
@@ -147,10 +163,10 @@ std::vector<ShownBox> AnswerMessageBoxes(HWND owner, const std::function<void()>
           answered.insert(box);
           since = Clock::now();
           if (key == 0) {
-            PostMessageW(box, WM_COMMAND, IDOK, 0);
-          } else {  // to its OK button, which has the focus
-            PostMessageW(GetDlgItem(box, IDOK), WM_KEYDOWN, key, 0);
-            PostMessageW(GetDlgItem(box, IDOK), WM_KEYUP, key, static_cast<LPARAM>(0xC0000001u));
+            PostMessageW(box, WM_COMMAND, static_cast<WPARAM>(GetDlgCtrlID(CloseButton(box))), 0);
+          } else {  // to its close button, which has the focus
+            PostMessageW(CloseButton(box), WM_KEYDOWN, key, 0);
+            PostMessageW(CloseButton(box), WM_KEYUP, key, static_cast<LPARAM>(0xC0000001u));
           }
         }
       }

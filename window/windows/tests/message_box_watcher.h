@@ -17,10 +17,18 @@ struct ShownBox {
   bool onlyOk;
   bool ownerDisabled;                 // the window it belongs to took no input meanwhile
   std::vector<std::wstring> buttons;  // their captions, in tab order
+  // A task dialog's parts: its main instruction, content and expandable
+  // text (read while it is collapsed, too); its text is the first two.
+  std::wstring instruction;
+  std::wstring content;
+  std::wstring expanded;
 };
 
+// The button that closes the box: OK, or a task dialog's "Chiudi".
+HWND CloseButton(HWND box);
+
 // Runs the action on this thread and, from another, answers every message
-// box that this thread opens meanwhile, with OK or, given a virtual key, with
+// box that this thread opens meanwhile, with its close button or, given a virtual key, with
 // that key pressed in the box; hands back what each showed. A box is
 // answered once it has been open for the time a person takes to read it;
 // one opened on top of it meanwhile is answered first.

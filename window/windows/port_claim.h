@@ -1,0 +1,73 @@
+#pragma once
+
+// The claim that a program holding a serial port keeps on it: a named
+// kernel object per port, "Local\Brenvale.porta.COM4", that holds the
+// holder's name ("Brenvale (PID 42)"). Brenvale keeps one on COM4 while it
+// runs; the sketch loader takes one for each upload, and finds either
+// without opening the port, which would reset the board, and without
+// user32. The system drops it with the holder's last handle.
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <algorithm>
+#include <cstring>
+#include <cwctype>
+#include <string>
+
+namespace brenvale {
+
+inline constexpr DWORD kPortClaimBytes = 256;
+
+inline std::wstring PortClaimName(std::wstring port) {
+  for (wchar_t& c : port) {
+    c = static_cast<wchar_t>(std::towupper(static_cast<wint_t>(c)));
+  }
+  return L"Local\\Brenvale.porta." + port;
+}
+
+// The claim's handle, with the holder's name (UTF-8) in it; nullptr when
+// another program has the claim, whose name then goes to holder.
+inline HANDLE ClaimPort(const std::wstring& port, const std::string& name, std::string* holder) {
+  HANDLE claim = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                    kPortClaimBytes, PortClaimName(port).c_str());
+  if (claim == nullptr) {
+    return nullptr;
+  }
+  const bool theirs = GetLastError() == ERROR_ALREADY_EXISTS;
+  if (auto* view = static_cast<char*>(MapViewOfFile(claim, FILE_MAP_WRITE, 0, 0, 0))) {
+    if (theirs && holder != nullptr) {
+      *holder = std::string(view, strnlen(view, kPortClaimBytes - 1));
+    } else if (!theirs) {
+      // The view comes zero-filled: the name stays null-terminated.
+      std::copy_n(name.data(), std::min<std::size_t>(name.size(), kPortClaimBytes - 1), view);
+    }
+    UnmapViewOfFile(view);
+  }
+  if (theirs) {
+    CloseHandle(claim);
+    return nullptr;
+  }
+  return claim;
+}
+
+// The name in the port's claim, "" when nobody has one.
+inline std::string PortClaimHolder(const std::wstring& port) {
+  HANDLE claim = OpenFileMappingW(FILE_MAP_READ, FALSE, PortClaimName(port).c_str());
+  if (claim == nullptr) {
+    return {};
+  }
+  std::string holder;
+  if (const auto* view = static_cast<const char*>(MapViewOfFile(claim, FILE_MAP_READ, 0, 0, 0))) {
+    holder.assign(view, strnlen(view, kPortClaimBytes - 1));
+    UnmapViewOfFile(view);
+  }
+  CloseHandle(claim);
+  return holder.empty() ? "un altro programma" : holder;
+}
+
+}  // namespace brenvale
