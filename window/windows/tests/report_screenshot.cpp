@@ -12,23 +12,24 @@
 
 namespace {
 
+// For EnumWindows: stops at the report, stored through result.
+BOOL CALLBACK StopAtReport(HWND window, LPARAM result) {
+  wchar_t className[16] = {};
+  wchar_t title[64] = {};
+  GetClassNameW(window, className, 16);
+  GetWindowTextW(window, title, 64);
+  if (std::wstring(className) == L"#32770" && std::wstring(title) == L"Brenvale" &&
+      IsWindowVisible(window)) {
+    *reinterpret_cast<HWND*>(result) = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
 // The report: a dialog of the program's title, shown.
 HWND Report() {
   HWND found = nullptr;
-  EnumWindows(
-      [](HWND window, LPARAM result) -> BOOL {
-        wchar_t className[16] = {};
-        wchar_t title[64] = {};
-        GetClassNameW(window, className, 16);
-        GetWindowTextW(window, title, 64);
-        if (std::wstring(className) == L"#32770" && std::wstring(title) == L"Brenvale" &&
-            IsWindowVisible(window)) {
-          *reinterpret_cast<HWND*>(result) = window;
-          return FALSE;
-        }
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&found));
+  EnumWindows(StopAtReport, reinterpret_cast<LPARAM>(&found));
   return found;
 }
 
@@ -73,7 +74,7 @@ bool Save(HWND window, const wchar_t* file) {
   std::ofstream out(file, std::ios::binary);
   out.write(reinterpret_cast<const char*>(&header), sizeof header);
   out.write(reinterpret_cast<const char*>(&info.bmiHeader), sizeof info.bmiHeader);
-  out.write(static_cast<const char*>(pixels), imageBytes);
+  out.write(static_cast<const char*>(pixels), static_cast<std::streamsize>(imageBytes));
   DeleteObject(bitmap);
   DeleteDC(memory);
   ReleaseDC(nullptr, screen);
