@@ -148,13 +148,13 @@ foreach(file IN LISTS files)
 endforeach()
 string(UUID package_code NAMESPACE ${namespace} NAME "PackageCode ${ARCH} ${VERSION} ${content}"
   TYPE SHA1 UPPER)
-# wixl leaves IncludeMaximum out of the Upgrade table, and libmsi's SQL has
-# no UPDATE: the table goes out and in again, so that the same version,
+# wixl 0.101 leaves IncludeMaximum out of the Upgrade table (a later one may
+# not), and libmsi's SQL has no UPDATE: the table goes out and in again, so that the same version,
 # built anew or for the other architecture, is removed too (256 + 512).
 execute_process(COMMAND ${MSIINFO} export ${OUT} Upgrade OUTPUT_VARIABLE upgrade
   COMMAND_ERROR_IS_FATAL ANY)
 string(REPLACE "\t256\t\tBRENVALE_OLDER" "\t768\t\tBRENVALE_OLDER" inclusive "${upgrade}")
-if(inclusive STREQUAL upgrade)
+if(NOT inclusive MATCHES "\t768\t\tBRENVALE_OLDER")
   message(FATAL_ERROR "build-msi.cmake: no Upgrade row for older versions as expected:\n${upgrade}")
 endif()
 file(WRITE ${work}/Upgrade.idt "${inclusive}")
