@@ -51,8 +51,8 @@ int RunLoaderCommand(const std::vector<std::string>& args, const std::atomic<boo
     const UploadPlan plan = PlanUpload(line.options);
     PrintOutput(StartLine(plan) + "\n");
     ProgressLines lines(OutputIsTerminal());
-    const std::string done = RunUpload(
-        plan, [&lines](const UploadProgress& progress) { lines.Show(progress); }, stop);
+    const auto show = [&lines](const UploadProgress& progress) { lines.Show(progress); };
+    const std::string done = RunUpload(plan, show, stop);
     PrintOutput(done + "\n");
     return 0;
   } catch (const UploadFailure& failure) {

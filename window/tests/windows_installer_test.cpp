@@ -65,11 +65,12 @@ unsigned Machine(const fs::path& exe) {
   if (bytes.size() < 0x40) {
     return 0;
   }
-  const std::size_t pe = bytes[0x3c] | (bytes[0x3d] << 8U) | (bytes[0x3e] << 16U);
+  const std::size_t pe = std::size_t{bytes[0x3c]} | (std::size_t{bytes[0x3d]} << 8U) |
+                         (std::size_t{bytes[0x3e]} << 16U);
   if (pe + 6 > bytes.size() || bytes[pe] != 'P' || bytes[pe + 1] != 'E') {
     return 0;
   }
-  return bytes[pe + 4] | (bytes[pe + 5] << 8U);
+  return unsigned{bytes[pe + 4]} | (unsigned{bytes[pe + 5]} << 8U);
 }
 
 std::string Contents(const fs::path& file) {
