@@ -121,15 +121,15 @@ std::wstring OtherNumberSteps(const PortHolder& holder) {
            L", fai clic con il tasto destro su " + Quoted(holder.name) +
            L" e scegli \"Proprietà\".\n3. Cerca nelle sue impostazioni il numero della porta COM e "
            L"scegline uno libero, diverso da COM4. Se non lo trovi, scollega il dispositivo.\n4. "
-           L"Prova di nuovo \"Imposta la scheda su COM4\".";
+           L"Prova di nuovo \"Assegna COM4 alla scheda\".";
   }
   return L"Per assegnare a quel dispositivo un altro numero:\n" + open +
          L"2. Apri il gruppo \"Porte (COM e LPT)\", fai clic con il tasto destro su " +
          Quoted(holder.name) +
          L" e scegli \"Proprietà\".\n3. Apri la scheda \"Impostazioni della porta\" e fai clic "
          L"su \"Avanzate...\".\n4. In \"Numero porta COM\" scegli un numero libero, diverso da "
-         L"COM4, e fai clic su \"OK\" in entrambe le finestre.\n5. Prova di nuovo \"Imposta la "
-         L"scheda su COM4\".";
+         L"COM4, e fai clic su \"OK\" in entrambe le finestre.\n5. Prova di nuovo \"Assegna COM4 "
+         L"alla scheda\".";
 }
 
 // Whether COM4 may be taken: never from a device plugged in, of any class,

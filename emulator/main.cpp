@@ -171,7 +171,7 @@ int main(int argc, char* argv[]) {
     std::printf("Nessuno sketch nella flash: la scheda attende un caricamento\n");
   };
   board.onPwmSet = [](uno::Uno::Pwm pwm) {
-    std::printf("PWM pin 9: %u/255 (%s %%)\n", pwm.duty, Percent(pwm.duty).c_str());
+    std::printf("PWM pin 9: %u/255 (%s%%)\n", pwm.duty, Percent(pwm.duty).c_str());
   };
   std::printf("Arduino Uno emulato sulla porta %s\n", port.Path().c_str());
 

@@ -302,7 +302,7 @@ PortReport NoDriverReport(const SerialPortInfo& board) {
 
 PortReport DeclinedConsentReport(unsigned long code) {
   return {"COM4 non è stata assegnata alla scheda: hai risposto No alla richiesta di Windows.",
-          "Per riprovare, avvia di nuovo Brenvale, premi \"Imposta la scheda su COM4\" e rispondi "
+          "Per riprovare, avvia di nuovo Brenvale, premi \"Assegna COM4 alla scheda\" e rispondi "
           "\"Sì\" alla richiesta di Windows.",
           "Assegnare COM4 alla scheda richiede il consenso di un amministratore: senza, Windows "
           "non avvia brenvale-imposta-com4.exe. Puoi anche assegnare COM4 a mano in Gestione "

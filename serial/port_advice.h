@@ -65,7 +65,7 @@ Com4Way UdevWay(const SerialPortInfo* board);
 
 // What the COM4 button of the Windows report does, as the report's action.
 inline constexpr char kSetCom4Action[] =
-    "Premi \"Imposta la scheda su COM4\": Windows ti chiede il consenso di un amministratore, "
+    "Premi \"Assegna COM4 alla scheda\": Windows ti chiede il consenso di un amministratore, "
     "poi Brenvale si riavvia da solo.";
 
 // The report when the user declined Windows' consent prompt for the COM4

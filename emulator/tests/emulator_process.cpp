@@ -135,7 +135,7 @@ std::string PwmLine(unsigned duty) {
   std::snprintf(percent, sizeof percent, "%.1f", duty * 100.0 / 255.0);
   std::string text = percent;
   text[text.find('.')] = ',';
-  return "PWM pin 9: " + std::to_string(duty) + "/255 (" + text + " %)";
+  return "PWM pin 9: " + std::to_string(duty) + "/255 (" + text + "%)";
 }
 
 }  // namespace uno::testing

@@ -42,7 +42,7 @@ class EmulatorProcess {
   std::string portPath_;
 };
 
-// "PWM pin 9: 128/255 (50,2 %)", as the emulator prints a duty.
+// "PWM pin 9: 128/255 (50,2%)", as the emulator prints a duty.
 std::string PwmLine(unsigned duty);
 
 }  // namespace uno::testing

@@ -118,7 +118,7 @@ void ExplainOpenFailure(const std::string& port) {
 std::string Com4Advice(const BoardPort& board) {
   return "Brenvale usa COM4, e questa scheda è su " + board.path +
          ". Per farla diventare COM4 avvia Brenvale e, nel messaggio che dice che COM4 manca, "
-         "premi \"Imposta la scheda su COM4\"; oppure segui la guida, LEGGIMI.txt, capitolo 4.";
+         "premi \"Assegna COM4 alla scheda\"; oppure segui la guida, LEGGIMI.txt, capitolo 4.";
 }
 
 // Where avrdude could not open the port, the loader looks again for why:

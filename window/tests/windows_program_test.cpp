@@ -293,18 +293,18 @@ TEST_F(WindowsProgramTest, TheReportsButtonStartsTheHelperWhichRefusesOrLetsBren
   Devices("add " + holderId + " 'ACPI\\PNP0501' 'Porta di comunicazione (COM4)' COM4");
   {
     auto brenvale = Start();
-    const testing::ShellResult report = Driver("answer-box 15 'Imposta la scheda su COM4'");
+    const testing::ShellResult report = Driver("answer-box 15 'Assegna COM4 alla scheda'");
     // The one entry found, by the name that Device Manager lists it by.
     EXPECT_NE(report.output.find("Brenvale\nLa scheda Arduino è su COM5, non su COM4.\\nPremi "
-                                 "\"Imposta la scheda su COM4\": Windows ti chiede il consenso di "
+                                 "\"Assegna COM4 alla scheda\": Windows ti chiede il consenso di "
                                  "un amministratore, poi Brenvale si riavvia da solo.\n"),
               std::string::npos)
         << report.output;
     EXPECT_NE(report.output.find("fai clic con il tasto destro su \"Arduino Uno (COM5)\"."),
               std::string::npos)
         << report.output;
-    EXPECT_NE(report.output.find("\nbuttons: Mostra i passaggi per farlo a mano, Imposta la "
-                                 "scheda su COM4, Chiudi\n"),
+    EXPECT_NE(report.output.find("\nbuttons: Mostra i passaggi per farlo a mano, Assegna COM4 "
+                                 "alla scheda, Chiudi\n"),
               std::string::npos)
         << report.output;
     const std::string refused = AnswerBox();
@@ -322,7 +322,7 @@ TEST_F(WindowsProgramTest, TheReportsButtonStartsTheHelperWhichRefusesOrLetsBren
   Devices("remove " + holderId);
   Devices("add " + boardId + " 'USB\\VID_2341&PID_0043&REV_0001' 'Arduino Uno (COM4)' COM4");
   auto brenvale = Start();
-  EXPECT_EQ(Driver("answer-box 15 'Imposta la scheda su COM4'").status, 0);
+  EXPECT_EQ(Driver("answer-box 15 'Assegna COM4 alla scheda'").status, 0);
   const testing::ShellResult done = Driver("read-box 15");
   EXPECT_NE(done.output.find("La scheda \"Arduino Uno\" è già sulla porta COM4: Brenvale può "
                              "usarla, e ora si riavvia da solo."),

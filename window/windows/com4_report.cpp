@@ -181,7 +181,7 @@ bool ShowPortReport(const PortReport& report, bool missingCom4, HWND owner) {
                           GetFileAttributesW(helper.c_str()) != INVALID_FILE_ATTRIBUTES;
   std::vector<TASKDIALOG_BUTTON> buttons;
   if (canSetCom4) {
-    buttons.push_back({kSetCom4, L"Imposta la scheda su COM4"});
+    buttons.push_back({kSetCom4, L"Assegna COM4 alla scheda"});
   } else if (missingCom4) {
     buttons.push_back({kOpenDeviceManager, L"Apri Gestione dispositivi"});
   }

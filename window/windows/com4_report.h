@@ -13,8 +13,8 @@ namespace brenvale {
 // A port's report in one task dialog: what is wrong as its main
 // instruction, what to do as its content, the details in its expandable
 // part, and "Chiudi". For a COM4 that does not exist, a button for what can
-// be done at once: where a port looks like the board, "Imposta la scheda su
-// COM4" starts the helper beside the program, elevated with the user's
+// be done at once: where a port looks like the board, "Assegna COM4 alla
+// scheda" starts the helper beside the program, elevated with the user's
 // consent, and once it has made the board COM4 starts Brenvale again;
 // elsewhere "Apri Gestione dispositivi" opens it and leaves the report open,
 // for its steps. False where the system shows no task dialog: then nothing
