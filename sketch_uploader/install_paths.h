@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,10 @@ struct LoaderFiles {
 // Throws UploadFailure when the sketch, or avrdude where it ships beside
 // the loader, is not where it belongs.
 LoaderFiles FindLoaderFiles();
+
+// Opens a file by its UTF-8 path for reading, as bytes; null where it
+// cannot be opened.
+std::FILE* OpenForReading(const std::string& path);
 
 // For avrdude that did not start because it is not there.
 std::string AvrdudeMissingReport();

@@ -1,8 +1,6 @@
 #include "sketch_file.h"
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <cstdio>
 
 #include "install_paths.h"
 #include "sha256.h"
@@ -59,11 +57,21 @@ std::string RecordProblem(std::string_view line, bool& ends) {
   return {};
 }
 
+// Through stdio rather than streams, which would triple the size of the
+// loader's Windows exes.
 std::string ReadWhole(const std::string& path, bool& read) {
-  const std::u8string name(reinterpret_cast<const char8_t*>(path.data()), path.size());
-  std::ifstream file(std::filesystem::path(name), std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  read = file.is_open() && !file.bad();
+  std::string bytes;
+  std::FILE* file = OpenForReading(path);
+  read = file != nullptr;
+  if (file == nullptr) {
+    return bytes;
+  }
+  char block[4096];
+  for (std::size_t got = 0; (got = std::fread(block, 1, sizeof block, file)) > 0;) {
+    bytes.append(block, got);
+  }
+  read = std::ferror(file) == 0;
+  std::fclose(file);
   return bytes;
 }
 

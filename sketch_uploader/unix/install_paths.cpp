@@ -39,6 +39,8 @@ LoaderFiles FindLoaderFiles() {
           .environment = {"LC_ALL=C"}};
 }
 
+std::FILE* OpenForReading(const std::string& path) { return std::fopen(path.c_str(), "rb"); }
+
 std::string AvrdudeMissingReport() {
   return "Impossibile caricare lo sketch: manca avrdude, il programma che scrive sulla "
          "scheda. Installalo con\n    sudo apt install avrdude\ne prova di nuovo.";

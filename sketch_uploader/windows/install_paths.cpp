@@ -91,6 +91,10 @@ LoaderFiles FindLoaderFiles() {
           .environment = {}};
 }
 
+std::FILE* OpenForReading(const std::string& path) {
+  return _wfopen(WideFromUtf8(path).c_str(), L"rb");
+}
+
 std::string AvrdudeMissingReport() {
   return "Impossibile caricare lo sketch: nella cartella " + Utf8FromWide(OwnFolder()) +
          " manca avrdude.exe (o il suo avrdude.conf), il programma che scrive sulla scheda. "
