@@ -237,15 +237,31 @@ TEST(WindowsLoaderTest, TheWindowNamesBrenvaleOnCom4AndThenCaricaFlashesTheBoard
 
 std::string LoaderWindowExe() { return (kBuild / "brenvale-carica-sketch-finestra.exe").string(); }
 
-// The avrdude.exe of this build that still run.
-int AvrdudesLeft() {
-  // As Wine gives the path, Z:\\...\\avrdude.exe; "[a]" keeps pgrep's own shell out.
+// The programs of this build, by their exe's name, that still run.
+int StillRunning(const std::string& exe) {
+  // As Wine gives the path, Z:\\...\\NAME; "[x]" keeps pgrep's own shell out.
   std::string pattern;
   for (const char c : kBuild.string()) {
     pattern += c == '/' ? '.' : c;
   }
-  return static_cast<int>(std::strtol(
-      Shell("pgrep -c -f '" + pattern + ".[a]vrdude.exe'").output.c_str(), nullptr, 10));
+  pattern += ".[" + exe.substr(0, 1) + "]" + exe.substr(1);
+  return static_cast<int>(
+      std::strtol(Shell("pgrep -c -f '" + pattern + "'").output.c_str(), nullptr, 10));
+}
+
+int AvrdudesLeft() { return StillRunning("avrdude.exe"); }
+
+// Brenvale's window goes before its process, which holds its claim on COM4
+// to the end: a loader started between the two finds COM4 busy.
+bool BrenvaleEnds(std::chrono::seconds within) {
+  const auto deadline = std::chrono::steady_clock::now() + within;
+  while (StillRunning("brenvale.exe") > 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      return false;
+    }
+    std::this_thread::sleep_for(100ms);
+  }
+  return true;
 }
 
 // The entries of the window's list of ports, the chosen one as "* COM4".
@@ -314,6 +330,7 @@ TEST(WindowsLoaderTest, TheWindowUploadsToThePortChosenAmongThreeAndAsksBeforeCl
   EXPECT_EQ(Form1Driver("wait-window 30"), 0) << "Avvia Brenvale started no Brenvale";
   Form1Driver("click Command3");
   EXPECT_EQ(Form1Driver("wait-gone 15"), 0);
+  EXPECT_TRUE(BrenvaleEnds(15s));
 
   ChildProcess again({"wine", LoaderWindowExe()});
   ASSERT_EQ(DriverStatus("wait-window 30"), 0) << "the loader's window did not appear";
