@@ -135,10 +135,11 @@ Function un.RemoveOwnCopyLater
   ${AndIf} $3 == "~nsu"
     ; Once the files are gone, uninstall.exe, which waits for this copy,
     ; and the folder too. A second try a few seconds on, should the first
-    ; come too early.
+    ; come too early. Neither takes the uninstall.exe of an install made in
+    ; the meantime, which has brenvale.exe beside it again.
     StrCpy $5 ""
     ${If} $Removed == 1
-      StrCpy $5 'del /f /q "$INSTDIR\uninstall.exe" & rmdir "$INSTDIR" & '
+      StrCpy $5 '(if not exist "$INSTDIR\brenvale.exe" del /f /q "$INSTDIR\uninstall.exe") & rmdir "$INSTDIR" & '
     ${EndIf}
     StrCpy $4 'ping -n 2 127.0.0.1 >nul & $5del /f /q "$EXEPATH" & rmdir "$EXEDIR"'
     StrCpy $4 '"$SYSDIR\cmd.exe" /d /c $4 & ping -n 4 127.0.0.1 >nul & $5del /f /q "$EXEPATH" & rmdir "$EXEDIR"'
