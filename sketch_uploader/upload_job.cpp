@@ -57,8 +57,8 @@ class UploadBounds {
   Clock::duration transfer_;
   const std::atomic<bool>* stop_;
   bool answered_ = false;
-  Clock::time_point answeredAt_{};
-  Clock::time_point lastMove_{};
+  Clock::time_point answeredAt_;
+  Clock::time_point lastMove_;
 };
 
 // The look for programs that hold the port takes a while (on Linux it

@@ -170,7 +170,7 @@ class LoaderInBackground {
   Clock::time_point End() const { return end_; }
 
  private:
-  Clock::time_point end_{};
+  Clock::time_point end_;
   std::future<ToolRun> run_;
 };
 

@@ -100,7 +100,7 @@ class WineInBackground {
   Clock::time_point End() const { return end_; }
 
  private:
-  Clock::time_point end_{};
+  Clock::time_point end_;
   std::future<WineRun> run_;
 };
 
