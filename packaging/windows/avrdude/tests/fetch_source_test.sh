@@ -30,8 +30,8 @@ sha() { sha256sum "$1" | cut -d' ' -f1; }
 md5() { md5sum "$1" | cut -d' ' -f1; }
 size() { stat -c %s "$1"; }
 # source_package REPO VERSION [DSC-TARBALL-SHA]: avrdude VERSION (upstream
-# part 8.0 or 99.0) in REPO's pool, its .dsc giving the tarball's SHA-256
-# (or the one given); the Debian part is named but never there.
+# version 8.0 or 99.0) in REPO's pool, its .dsc giving the tarball's SHA-256
+# (or the one given); the .debian.tar.xz is named but never there.
 source_package() {
   local repo=$1 version=$2 upstream=${2%-*} pool=$1/pool/main/a/avrdude
   mkdir -p "$pool"
