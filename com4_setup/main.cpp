@@ -7,27 +7,8 @@
 
 #include "com4_setup.h"
 #include "dll_search.h"
+#include "program_folder.h"
 #include "system_message.h"
-
-namespace {
-
-// The folder that holds the helper, without a backslash at its end.
-std::wstring OwnFolder() {
-  std::wstring path(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (length == 0) {
-      return {};
-    }
-    if (length < path.size()) {
-      path.resize(length);
-      return path.substr(0, path.find_last_of(L'\\'));
-    }
-    path.resize(path.size() * 2);
-  }
-}
-
-}  // namespace
 
 // brenvale-imposta-com4.exe [INSTANCE-ID]: makes the Arduino board COM4.
 // Brenvale's error report starts it, elevated, where COM4 is missing.
@@ -36,7 +17,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   // First of all: this runs elevated, maybe from a folder that its user may
   // write, so no DLL put beside it may be loaded from here on; where the
   // system cannot promise that, it goes no further from such a folder.
-  if (const std::wstring refusal = LimitDllSearch(OwnFolder()); !refusal.empty()) {
+  if (const std::wstring refusal = LimitDllSearch(brenvale::ProgramFolder()); !refusal.empty()) {
     MessageBoxPrompts().Refused(refusal);
     return static_cast<int>(kRefused);
   }

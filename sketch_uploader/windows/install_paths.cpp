@@ -1,28 +1,12 @@
 #include "install_paths.h"
 
+#include "program_folder.h"
 #include "system_message.h"
 #include "upload_failure.h"
 #include "windows_api.h"
 
 namespace brenvale::upload {
 namespace {
-
-// The folder of this exe, without its last backslash: the unpacked zip, or
-// the installed folder. The sketch and avrdude are beside it.
-std::wstring OwnFolder() {
-  std::wstring path(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD size = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (size == 0) {
-      return {};
-    }
-    if (size < path.size()) {
-      path.resize(size);
-      return path.substr(0, path.rfind(L'\\'));
-    }
-    path.resize(path.size() * 2);
-  }
-}
 
 bool IsFile(const std::wstring& path) {
   const DWORD attributes = GetFileAttributesW(path.c_str());
@@ -66,7 +50,7 @@ std::wstring AnsiSpelled(const std::wstring& folder) {
 // (C:\Users\Nicolò\...): it runs in its own folder, under a name that the
 // code page spells, and every file it is given is named relative to it.
 LoaderFiles FindLoaderFiles() {
-  const std::wstring folder = OwnFolder();
+  const std::wstring folder = ProgramFolder();
   const std::wstring hex = folder + L"\\dimmer.hex";
   if (folder.empty() || !IsFile(hex)) {
     throw UploadFailure("Impossibile trovare lo sketch da caricare (" + Utf8FromWide(hex) +
@@ -96,7 +80,7 @@ std::FILE* OpenForReading(const std::string& path) {
 }
 
 std::string AvrdudeMissingReport() {
-  return "Impossibile caricare lo sketch: nella cartella " + Utf8FromWide(OwnFolder()) +
+  return "Impossibile caricare lo sketch: nella cartella " + Utf8FromWide(ProgramFolder()) +
          " manca avrdude.exe (o il suo avrdude.conf), il programma che scrive sulla scheda. "
          "Per riaverlo " +
          kReinstall + ", poi prova di nuovo.";
@@ -109,7 +93,7 @@ std::string DamagedSketchReport(const std::string& path, const std::string& prob
 }
 
 void StartBrenvale() {
-  const std::wstring program = OwnFolder() + L"\\brenvale.exe";
+  const std::wstring program = ProgramFolder() + L"\\brenvale.exe";
   std::wstring commandLine = L"\"" + program + L"\"";
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;

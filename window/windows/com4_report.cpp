@@ -12,6 +12,7 @@
 #include "com4_setup_status.h"
 #include "newer_windows.h"
 #include "port_listing.h"
+#include "program_folder.h"
 
 namespace brenvale {
 namespace {
@@ -20,22 +21,6 @@ constexpr int kSetCom4 = 100;
 constexpr int kOpenDeviceManager = 101;
 // "Chiudi", in place of an OK: the program ends once the report is closed.
 constexpr int kClose = IDCLOSE;
-
-// The folder that holds the running program, with a backslash at its end.
-std::wstring ProgramFolder() {
-  std::wstring path(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (length == 0) {
-      return {};
-    }
-    if (length < path.size()) {
-      path.resize(length);
-      return path.substr(0, path.find_last_of(L'\\') + 1);
-    }
-    path.resize(path.size() * 2);
-  }
-}
 
 std::wstring SystemFile(const wchar_t* name) {
   wchar_t folder[MAX_PATH] = {};
@@ -176,7 +161,7 @@ bool ShowPortReport(const PortReport& report, bool missingCom4, HWND owner) {
   const std::vector<SerialPortInfo> ports =
       missingCom4 ? PortsOrNone() : std::vector<SerialPortInfo>();
   const SerialPortInfo* board = FirstBoard(ports);
-  const std::wstring helper = Com4HelperPath(ProgramFolder());
+  const std::wstring helper = Com4HelperPath(ProgramFolder() + L"\\");
   const bool canSetCom4 = board != nullptr && !board->device.empty() &&
                           GetFileAttributesW(helper.c_str()) != INVALID_FILE_ATTRIBUTES;
   std::vector<TASKDIALOG_BUTTON> buttons;
