@@ -13,12 +13,7 @@ build=build/bench
 source bench/startup_common.sh
 run_beside_board "$build/tools/simulated_board" "$0" "$runs"
 
-# Qt wants a private runtime folder, which a root shell without a login has not.
-if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
-  XDG_RUNTIME_DIR=$(mktemp -d)
-  export XDG_RUNTIME_DIR
-  trap 'rm -rf "$XDG_RUNTIME_DIR"' EXIT
-fi
+qt_runtime_folder
 
 declare -A times memory
 programs=(loader plain)

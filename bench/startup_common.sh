@@ -15,6 +15,26 @@ run_beside_board() {
   exec 1>&2  # the simulated board keeps standard output for the line
 }
 
+# Qt wants a private runtime folder, which a root shell without a login has
+# not: one for this run, removed at its end.
+qt_runtime_folder() {
+  if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+    XDG_RUNTIME_DIR=$(mktemp -d)
+    export XDG_RUNTIME_DIR
+    trap 'rm -rf "$XDG_RUNTIME_DIR"' EXIT
+  fi
+}
+
+# Wine's COM4 on the simulated board. Wine's server opens the device outside
+# this namespace: it is given the pseudo-terminal itself, not /dev/COM4.
+wine_com4_on_board() {
+  local pts
+  pts=/dev/pts/$((0x$(stat -c %T /dev/COM4)))
+  wine reg add 'HKLM\Software\Wine\Ports' /v COM4 /d "$pts" /f >/dev/null 2>&1
+  ln -sfn "$pts" "$WINEPREFIX/dosdevices/com4"
+  sleep 1
+}
+
 # The caller fills the associative arrays times (microseconds) and memory
 # (KiB) with space-separated samples for each name.
 median() { sort -n | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }

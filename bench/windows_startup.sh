@@ -13,12 +13,7 @@ win=build/windows
 source bench/startup_common.sh
 run_beside_board build/linux/tools/simulated_board "$0" "$runs"
 
-# Wine's server opens the device outside this namespace: name the
-# pseudo-terminal itself, not /dev/COM4.
-pts=/dev/pts/$((0x$(stat -c %T /dev/COM4)))
-wine reg add 'HKLM\Software\Wine\Ports' /v COM4 /d "$pts" /f >/dev/null 2>&1
-ln -sfn "$pts" "$WINEPREFIX/dosdevices/com4"
-sleep 1
+wine_com4_on_board
 
 declare -A caption=([brenvale]="Invia Duty Cycle a Arduino Uno" [plain]="Plain Win32 form")
 declare -A program=([brenvale]="$win/brenvale.exe" [plain]="$win/bench/plain_win32_form.exe")
