@@ -1,38 +1,25 @@
-#pragma once
-
-// The claim that a program holding a serial port keeps on it: a named
-// kernel object per port, "Local\Brenvale.porta.COM4", that holds the
-// holder's name ("Brenvale (PID 42)"). Brenvale keeps one on COM4 while it
-// runs; the sketch loader takes one for each upload, and finds either
-// without opening the port, which would reset the board, and without
-// user32. The system drops it with the holder's last handle.
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "port_claim.h"
 
 #include <algorithm>
 #include <cstring>
 #include <cwctype>
-#include <string>
 
 namespace brenvale {
+namespace {
 
-inline constexpr DWORD kPortClaimBytes = 256;
+// Room for the holder's name, its terminating null included.
+constexpr DWORD kPortClaimBytes = 256;
 
-inline std::wstring PortClaimName(std::wstring port) {
+}  // namespace
+
+std::wstring PortClaimName(std::wstring port) {
   for (wchar_t& c : port) {
     c = static_cast<wchar_t>(std::towupper(static_cast<wint_t>(c)));
   }
   return L"Local\\Brenvale.porta." + port;
 }
 
-// The claim's handle, with the holder's name (UTF-8) in it; nullptr when
-// another program has the claim, whose name then goes to holder.
-inline HANDLE ClaimPort(const std::wstring& port, const std::string& name, std::string* holder) {
+HANDLE ClaimPort(const std::wstring& port, const std::string& name, std::string* holder) {
   HANDLE claim = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
                                     kPortClaimBytes, PortClaimName(port).c_str());
   if (claim == nullptr) {
@@ -55,8 +42,7 @@ inline HANDLE ClaimPort(const std::wstring& port, const std::string& name, std::
   return claim;
 }
 
-// The name in the port's claim, "" when nobody has one.
-inline std::string PortClaimHolder(const std::wstring& port) {
+std::string PortClaimHolder(const std::wstring& port) {
   HANDLE claim = OpenFileMappingW(FILE_MAP_READ, FALSE, PortClaimName(port).c_str());
   if (claim == nullptr) {
     return {};
