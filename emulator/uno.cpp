@@ -12,6 +12,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "idle_loops.h"
 #include "intel_hex.h"
 
 namespace uno {
@@ -121,6 +122,8 @@ Uno::Uno(const std::string& sketchElf, const std::string& bootloaderHex) {
   avr_irq_register_notify(avr_iomem_getirq(avr_, kSpmcsr, nullptr, AVR_IOMEM_IRQ_ALL),
                           OnSpmControlWrite, this);
 
+  idleLoops_ = std::make_unique<IdleLoops>(avr_);
+
   // Power-on: Optiboot sees no external reset and starts the sketch at once.
   avr_reset(avr_);
   avr_regbit_set(avr_, avr_->reset_flags.porf);
@@ -133,6 +136,7 @@ Uno::~Uno() {
 
 void Uno::ExternalReset() {
   Advance();
+  idleLoops_->Forget();
   avr_reset(avr_);
   lastCycle_ = avr_->cycle;  // 0 in newer simavr; 1.6 keeps counting
   avr_regbit_set(avr_, avr_->reset_flags.extrf);
@@ -184,6 +188,10 @@ void Uno::Run(std::uint64_t cycles) {
         onPwmSet(ReadPwm());
       }
     }
+    if (pwmWrites_ == 0 && cycles_ < end) {
+      idleLoops_->Skip(avr_->cycle + (end - cycles_));
+      Advance();
+    }
   }
 }
 
@@ -225,6 +233,7 @@ void Uno::EnterApplication() {
 }
 
 void Uno::Receive(const std::string& bytes) {
+  idleLoops_->Forget();
   rx_.insert(rx_.end(), bytes.begin(), bytes.end());
   StartFeeding();
 }

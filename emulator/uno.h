@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 
 struct avr_t;
@@ -10,6 +11,8 @@ struct avr_irq_t;
 struct avr_uart_t;
 
 namespace uno {
+
+class IdleLoops;
 
 // An ATmega328P at 16 MHz as it sits on an Arduino Uno: the sketch in the
 // application section (or nothing there, as on a board fresh from the
@@ -81,6 +84,7 @@ class Uno {
   Pwm ReadPwm() const;
 
   avr_t* avr_ = nullptr;
+  std::unique_ptr<IdleLoops> idleLoops_;
   avr_irq_t* uartIn_ = nullptr;
   avr_uart_t* uart_ = nullptr;
   // Raised on every write to OCR1AL, OCR1AH and TCCR1A.
