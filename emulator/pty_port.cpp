@@ -56,6 +56,11 @@ PtyPort::Change PtyPort::Poll() {
   return open ? Change::kOpened : Change::kClosed;
 }
 
+bool PtyPort::WaitForBytes(std::chrono::milliseconds wait) const {
+  pollfd watch{master_, POLLIN, 0};
+  return ::poll(&watch, 1, static_cast<int>(wait.count())) > 0;
+}
+
 std::string PtyPort::Read() {
   std::string bytes;
   char chunk[256];
@@ -90,10 +95,6 @@ unsigned PtyPort::Speed() const {
   return 0;
 }
 
-void PtyPort::Write(char byte) {
-  if (open_) {
-    (void)!::write(master_, &byte, 1);
-  }
-}
+void PtyPort::Write(char byte) { (void)!::write(master_, &byte, 1); }
 
 }  // namespace uno

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 
 namespace uno {
@@ -21,12 +22,15 @@ class PtyPort {
   bool IsOpen() const { return open_; }
   // Whether a program has opened or closed the port since the last look.
   Change Poll();
+  // Whether bytes have come, or the port has closed, within the wait.
+  bool WaitForBytes(std::chrono::milliseconds wait) const;
   // What the program has written, without waiting.
   std::string Read();
   // The speed in baud that the program has set on its side of the line.
   unsigned Speed() const;
-  // Sends bytes to the program; what it does not take is dropped, as the
-  // board's USB chip drops what nobody reads.
+  // Sends a byte to the program. Only while it has the port open: what
+  // nobody reads is dropped, as the board's USB chip drops it, and must not
+  // wait for the next program that opens the port.
   void Write(char byte);
 
  private:
