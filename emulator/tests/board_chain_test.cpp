@@ -26,13 +26,13 @@ TEST(BoardChainTest, EachAcceptedEntrySetsItsDutyOnTheBoardEvenTheFirstClickAtSt
   Type(window, "128");
   Click(window, "Command1");
 
-  ASSERT_NE(board.WaitFor("Porta aperta", 5s), "");
+  ASSERT_NE(board.WaitFor("Porta aperta", 30s), "");
   const std::string started = board.WaitFor("Sketch avviato ", 5s);
   ASSERT_FALSE(started.empty());
   const int startMs = std::stoi(started.substr(std::string("Sketch avviato ").size()));
   EXPECT_LT(startMs, brenvale::kBoardStartupHold.count()) << "the hold is shorter than the start";
   EXPECT_EQ(board.WaitFor("PWM pin 9: ", 1s), PwmLine(0));  // the sketch's setup
-  EXPECT_EQ(board.WaitFor("PWM pin 9: ", 5s), PwmLine(128));
+  EXPECT_EQ(board.WaitFor("PWM pin 9: ", 30s), PwmLine(128));
 
   const struct {
     std::string entry;
@@ -42,21 +42,21 @@ TEST(BoardChainTest, EachAcceptedEntrySetsItsDutyOnTheBoardEvenTheFirstClickAtSt
     SCOPED_TRACE(e.entry);
     Type(window, e.entry);
     Click(window, "Command1");
-    EXPECT_EQ(board.Collect("PWM pin 9: ", 600ms), std::vector<std::string>{PwmLine(e.duty)});
+    EXPECT_EQ(board.Collect("PWM pin 9: ", 1, 600ms), std::vector<std::string>{PwmLine(e.duty)});
   }
   Click(window, "Command2");
-  EXPECT_EQ(board.Collect("PWM pin 9: ", 600ms), std::vector<std::string>{PwmLine(0)});
+  EXPECT_EQ(board.Collect("PWM pin 9: ", 1, 600ms), std::vector<std::string>{PwmLine(0)});
 
   for (const std::string entry : {"12a", "256", ""}) {
     SCOPED_TRACE(entry);
     Type(window, entry);
     Click(window, "Command1");
     EXPECT_TRUE(AnswerMessageBox());
-    EXPECT_EQ(board.Collect("PWM pin 9: ", 400ms), std::vector<std::string>{});
+    EXPECT_EQ(board.Collect("PWM pin 9: ", 0, 400ms), std::vector<std::string>{});
   }
 
   Click(window, "Command3");
-  EXPECT_EQ(board.Exit(10s), 0);
+  EXPECT_EQ(board.Exit(30s), 0);
   for (const std::string& line : board.seen) {
     std::printf("  | %s\n", line.c_str());  // the board's side of the run, for the log
   }
@@ -88,12 +88,12 @@ TEST(BoardChainTest, TwoCommandsGivenWhileTheBoardStartsReachItAsTwoEntries) {
       Type(window, c.second);
       Click(window, "Command1");
     }
-    ASSERT_NE(board.WaitFor("Porta aperta", 5s), "");
+    ASSERT_NE(board.WaitFor("Porta aperta", 30s), "");
     ASSERT_NE(board.WaitFor("Sketch avviato ", 5s), "");
     EXPECT_EQ(board.WaitFor("PWM pin 9: ", 1s), PwmLine(0));  // the sketch's setup
-    EXPECT_EQ(board.Collect("PWM pin 9: ", 2s), c.duties);
+    EXPECT_EQ(board.Collect("PWM pin 9: ", c.duties.size(), 600ms), c.duties);
     Click(window, "Command3");
-    EXPECT_EQ(board.Exit(10s), 0);
+    EXPECT_EQ(board.Exit(30s), 0);
   }
 }
 

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "emulator_process.h"
@@ -39,11 +38,14 @@ class DimmerSketchTest : public ::testing::Test {
   }
   void Write(const std::string& bytes) {
     ASSERT_EQ(::write(port, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    written += bytes.size();
   }
-  // The duties set within the time the bytes take at 9600 baud and the
-  // sketch's 20 ms gap, with a margin.
-  std::vector<std::string> DutiesFor(std::size_t bytes) {
-    return board.Collect("PWM pin 9: ", std::chrono::milliseconds(250 + bytes * 11 / 10));
+  // The duties that the last bytes written set, once the board has them: the
+  // count expected, and any more within the time the bytes take at 9600 baud
+  // and the sketch's 20 ms gap, with a margin, of the board's time.
+  std::vector<std::string> DutiesFor(std::size_t bytes, std::size_t duties) {
+    EXPECT_NE(board.WhenReceived(written, 10s), 0U) << "the board never had the bytes";
+    return board.Collect("PWM pin 9: ", duties, std::chrono::milliseconds(250 + bytes * 11 / 10));
   }
   ~DimmerSketchTest() override {
     if (port >= 0) {
@@ -53,6 +55,7 @@ class DimmerSketchTest : public ::testing::Test {
 
   testing::EmulatorProcess board;
   int port = -1;
+  std::size_t written = 0;
 };
 
 TEST_F(DimmerSketchTest, EachEntrySetsItsDutyCappedAndWhatIsNoDigitEndsAnEntry) {
@@ -83,22 +86,23 @@ TEST_F(DimmerSketchTest, EachEntrySetsItsDutyCappedAndWhatIsNoDigitEndsAnEntry) 
     for (const unsigned duty : c.duties) {
       expected.push_back(PwmLine(duty));
     }
-    EXPECT_EQ(DutiesFor(c.bytes.size()), expected);
+    EXPECT_EQ(DutiesFor(c.bytes.size(), expected.size()), expected);
   }
 }
 
 TEST_F(DimmerSketchTest, APauseEndsAnEntryAndBytesBackToBackMakeOne) {
   OpenAndWaitForTheSketch();
 
+  // The pause: nothing more comes until the sketch has ended the entry.
   Write("12");
-  std::this_thread::sleep_for(80ms);
+  EXPECT_EQ(DutiesFor(2, 1), std::vector<std::string>{PwmLine(12)});
   Write("34");
-  EXPECT_EQ(DutiesFor(4), (std::vector<std::string>{PwmLine(12), PwmLine(34)}));
+  EXPECT_EQ(DutiesFor(2, 1), std::vector<std::string>{PwmLine(34)});
 
   Write("1");
   Write("2");
   Write("8");
-  EXPECT_EQ(DutiesFor(3), std::vector<std::string>{PwmLine(128)});
+  EXPECT_EQ(DutiesFor(3, 1), std::vector<std::string>{PwmLine(128)});
 }
 
 TEST_F(DimmerSketchTest, OpeningThePortRestartsTheBoardAndTheBootloaderLosesWhatComesFirst) {
@@ -108,7 +112,7 @@ TEST_F(DimmerSketchTest, OpeningThePortRestartsTheBoardAndTheBootloaderLosesWhat
   Write("77");  // at once, as a program that writes as soon as it opens
   EXPECT_NE(board.WaitFor("Sketch avviato", 5s), "");
   EXPECT_EQ(board.NextLine(1s), "Persi nel bootloader: 2 byte");
-  EXPECT_EQ(board.Collect("PWM pin 9: ", 500ms), std::vector<std::string>{PwmLine(0)});
+  EXPECT_EQ(board.Collect("PWM pin 9: ", 1, 500ms), std::vector<std::string>{PwmLine(0)});
 
   ::close(port);
   port = -1;

@@ -1,5 +1,6 @@
 // The emulated Uno's serial line runs at the speed that the running code
-// sets: bytes that a sketch echoes come back at its baud rate.
+// sets: bytes that a sketch echoes come back at its baud rate, in the
+// board's own time.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -7,7 +8,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "emulator_process.h"
 
@@ -16,6 +19,21 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+
+// What comes back on the port, until count bytes have or the wait is over.
+std::string ReadBack(int port, std::size_t count, std::chrono::seconds wait) {
+  std::string bytes;
+  const auto deadline = Clock::now() + wait;
+  while (bytes.size() < count && Clock::now() < deadline) {
+    pollfd watch{port, POLLIN, 0};
+    char chunk[256];
+    if (::poll(&watch, 1, 100) > 0) {
+      const ssize_t got = ::read(port, chunk, sizeof chunk);
+      bytes.append(chunk, got > 0 ? static_cast<std::size_t>(got) : 0);
+    }
+  }
+  return bytes;
+}
 
 TEST(UartTimingTest, EchoedBytesComeBackAtTheBaudRateThatTheSketchSet) {
   for (const unsigned baud : {9600U, 115200U}) {
@@ -29,39 +47,25 @@ TEST(UartTimingTest, EchoedBytesComeBackAtTheBaudRateThatTheSketchSet) {
     ::cfmakeraw(&raw);
     ::cfsetspeed(&raw, baud == 9600 ? B9600 : B115200);  // the sketch's
     ::tcsetattr(port, TCSANOW, &raw);
-    ASSERT_NE(board.WaitFor("Porta aperta", 2s), "");  // the open restarts the board
-    ASSERT_NE(board.WaitFor("Sketch avviato", 5s), "");
+    ASSERT_NE(board.WaitFor("Porta aperta", 10s), "");  // the open restarts the board
+    ASSERT_NE(board.WaitFor("Sketch avviato", 10s), "");
 
     // A fifth of a second of bytes on the line, 10 bits each (8N1).
     const double bytesPerSecond = baud / 10.0;
     const std::string sent(static_cast<std::size_t>(bytesPerSecond / 5), 'U');
     ASSERT_EQ(::write(port, sent.data(), sent.size()), static_cast<ssize_t>(sent.size()));
-    std::string echoed;
-    Clock::time_point first;
-    Clock::time_point last;
-    const auto deadline = Clock::now() + 5s;
-    while (echoed.size() < sent.size() && Clock::now() < deadline) {
-      pollfd watch{port, POLLIN, 0};
-      if (::poll(&watch, 1, 100) <= 0) {
-        continue;
-      }
-      char chunk[256];
-      const ssize_t got = ::read(port, chunk, sizeof chunk);
-      if (got > 0) {
-        last = Clock::now();
-        if (echoed.empty()) {
-          first = last;
-        }
-        echoed.append(chunk, static_cast<std::size_t>(got));
-      }
-    }
+    const std::vector<std::uint64_t> at = board.WhenSent(sent.size(), 30s);
+    EXPECT_EQ(ReadBack(port, sent.size(), 30s), sent);
     ::close(port);
-    ASSERT_EQ(echoed, sent);
-    const std::chrono::duration<double> took = last - first;
-    const double rate = static_cast<double>(sent.size() - 1) / took.count();
-    std::printf("  %u baud: %zu bytes echoed at %.0f byte/s (%.3f of %.0f)\n", baud, sent.size(),
-                rate, rate / bytesPerSecond, bytesPerSecond);
-    EXPECT_NEAR(rate / bytesPerSecond, 1.0, 0.1);
+    ASSERT_EQ(at.size(), sent.size());
+    // The board's time from the first byte echoed to the last: how busy the
+    // machine is changes nothing of it. The speed that the UART's divider
+    // gives is within 2.1 % of the one asked for (115200 is 117647).
+    const double took = static_cast<double>(at.back() - at.front()) / 16e6;
+    const double rate = static_cast<double>(sent.size() - 1) / took;
+    std::printf("  %u baud: %zu bytes echoed at %.0f byte/s (%.3f of %.0f) of the board's time\n",
+                baud, sent.size(), rate, rate / bytesPerSecond, bytesPerSecond);
+    EXPECT_NEAR(rate / bytesPerSecond, 1.0, 0.025);
   }
 }
 
