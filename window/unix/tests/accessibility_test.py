@@ -81,6 +81,13 @@ def menus_shown():
     return shown
 
 
+def showing(node):
+    try:
+        return node.getState().contains(pyatspi.STATE_SHOWING)
+    except GLib.GError:
+        return False  # gone
+
+
 def press(node):
     node.queryAction().doAction(0)
 
@@ -139,7 +146,14 @@ def main(with_com4, program):
         check("the text box's menu reads %s" % ", ".join(items),
               items == ["Annulla", "Rifai", "Taglia", "Copia", "Incolla", "Elimina",
                         "Seleziona tutto"])
-        subprocess.run(["xdotool", "key", "Escape"], check=True)
+        # Closed with a click on the form's corner, away from the menu, not
+        # with Escape: Qt hands each key over AT-SPI to the registry and back
+        # before it acts on it, and a program that ends with a key still on
+        # its way keeps that key's copy to its end.
+        subprocess.run(["xdotool", "mousemove", "--sync", "--window", window, "4", "4",
+                        "click", "1"], check=True)
+        check("a click beside the menu closes it",
+              menu is not None and wait_for(lambda: None if showing(menu) else True, 10))
         press(named(form1, pyatspi.ROLE_PUSH_BUTTON, "Esci"))
         check("Esci ends the program", brenvale.wait(timeout=15) == 0)
     finally:
