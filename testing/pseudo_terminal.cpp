@@ -126,6 +126,11 @@ std::vector<Burst> PseudoTerminal::ReadBursts(std::size_t count, std::chrono::mi
   return bursts;
 }
 
+void PseudoTerminal::WriteOnTheProgramsSide(const std::string& bytes) {
+  Check(::write(slaveKeeper_, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()),
+        "write slave");
+}
+
 void PseudoTerminal::CloseMaster() {
   if (master_ >= 0) {
     ::close(master_);

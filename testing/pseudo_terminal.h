@@ -43,6 +43,9 @@ class PseudoTerminal {
   // piece arrived; pieces less than pause apart make one burst.
   std::vector<Burst> ReadBursts(std::size_t count, std::chrono::milliseconds wait,
                                 std::chrono::milliseconds pause);
+  // Writes on the program's side, after all that the program wrote before
+  // it: the far end reads them in that order, however late it reads.
+  void WriteOnTheProgramsSide(const std::string& bytes);
   // The board goes away: the program's next write fails.
   void CloseMaster();
 

@@ -83,19 +83,27 @@ TEST_F(EntryPausesTest, CommandsQueuedBehindAStalledLineLeaveApartOnceItMovesAga
   ExpectQuietBetweenEntries();
 }
 
+// A byte put on the line as soon as the close has returned comes after
+// every byte that the close delivered, whenever the far end reads them.
 TEST_F(EntryPausesTest, ClosingDuringTheBoardsStartStillKeepsTheCommandsApart) {
   MSComm1 = MakeComponent(300ms);
   OpenCom4(*MSComm1);
-  StartReading(6);
+  StartReading(7);
   Send("7");
   Send("42");
   Send("255");
   MSComm1->SetPortOpen(false);
-  const auto closed = Clock::now();
-  EXPECT_EQ(Entries(), (std::vector<std::string>{"7", "42", "255"}));
+  board.WriteOnTheProgramsSide("#");
+  std::vector<std::string> got = Entries();
+  ASSERT_FALSE(got.empty());
+  EXPECT_TRUE(got.back().ends_with("#")) << "closed before the last entry had left";
+  got.back().pop_back();
+  if (got.back().empty()) {  // the mark came after a pause of its own
+    got.pop_back();
+    entries.pop_back();
+  }
+  EXPECT_EQ(got, (std::vector<std::string>{"7", "42", "255"}));
   ExpectQuietBetweenEntries();
-  ASSERT_FALSE(entries.empty());
-  EXPECT_LE(entries.back().last, closed) << "closed before the last entry had left";
 }
 
 // Enter held on a focused button sends about 30 commands a second, more than
