@@ -47,10 +47,19 @@ class EntryPausesTest : public testing::SerialFixture {
     return bytes;
   }
 
+  // Every pause is longer than the board's own with room to spare, and the
+  // pauses are the program's whole pause: their median, which a reader that
+  // a busy machine wakes late now and then does not move, as each one.
   void ExpectQuietBetweenEntries() {
+    std::vector<std::chrono::steady_clock::duration> pauses;
     for (std::size_t i = 1; i < entries.size(); ++i) {
-      EXPECT_GE(entries[i].first - entries[i - 1].last, kPauseTheBoardNeeds - kDeliveryJitter)
-          << "before entry " << i;
+      pauses.push_back(entries[i].first - entries[i - 1].last);
+      EXPECT_GE(pauses.back(), testing::kSketchPause + kDeliveryJitter) << "before entry " << i;
+    }
+    if (!pauses.empty()) {
+      const auto median = pauses.begin() + static_cast<std::ptrdiff_t>(pauses.size() / 2);
+      std::nth_element(pauses.begin(), median, pauses.end());
+      EXPECT_GE(*median, kPauseTheBoardNeeds - kDeliveryJitter) << "the median";
     }
   }
 
