@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "newer_windows.h"
+#include "system_call.h"
 #include "system_message.h"
 
 namespace brenvale::com4_setup {
@@ -21,9 +22,7 @@ constexpr ULONG kReportBytes = 1;  // CDB_REPORT_BYTES: one byte for each number
 
 template <typename Call>
 Call Find(HMODULE library, const char* name) {
-  // void (*)() stands for any function, for GCC's -Wcast-function-type too.
-  const auto call =
-      reinterpret_cast<Call>(reinterpret_cast<void (*)()>(GetProcAddress(library, name)));
+  const auto call = SystemCall<Call>(library, name);
   if (call == nullptr) {
     throw SetupFailure(std::string("msports.dll non ha ") + name);
   }

@@ -13,6 +13,7 @@
 #include "newer_windows.h"
 #include "port_listing.h"
 #include "program_folder.h"
+#include "system_call.h"
 
 namespace brenvale {
 namespace {
@@ -36,9 +37,7 @@ void Tell(HWND owner, const std::string& text) {
 // every start.
 ShellExecuteExCall SystemShellExecute() {
   static const HMODULE shell32 = LoadSystemLibrary(L"shell32.dll");
-  // void (*)() stands for any function, for GCC's -Wcast-function-type too.
-  return reinterpret_cast<ShellExecuteExCall>(
-      reinterpret_cast<void (*)()>(GetProcAddress(shell32, "ShellExecuteExW")));
+  return SystemCall<ShellExecuteExCall>(shell32, "ShellExecuteExW");
 }
 
 // The system's error, or ERROR_SUCCESS.
@@ -153,8 +152,8 @@ bool SetBoardToCom4(const std::wstring& helper, const std::string& device,
 bool ShowPortReport(const PortReport& report, bool missingCom4, HWND owner) {
   using TaskDialogIndirectCall = HRESULT(WINAPI*)(const TASKDIALOGCONFIG*, int*, int*, BOOL*);
   // Common Controls 6, as the manifest asks for it.
-  const auto show = reinterpret_cast<TaskDialogIndirectCall>(reinterpret_cast<void (*)()>(
-      GetProcAddress(LoadLibraryW(L"comctl32.dll"), "TaskDialogIndirect")));
+  const auto show =
+      SystemCall<TaskDialogIndirectCall>(LoadLibraryW(L"comctl32.dll"), "TaskDialogIndirect");
   if (show == nullptr) {
     return false;
   }
