@@ -30,8 +30,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     SystemPortNumberSteps steps;
     return static_cast<int>(SetUpCom4(arguments, steps, prompts));
   } catch (const SetupFailure& failure) {
-    prompts.Refused(L"Non è stato possibile assegnare COM4 alla scheda: " +
-                    brenvale::WideFromUtf8(failure.what()) + L".");
+    prompts.Refused(FailedReport(failure));
     return static_cast<int>(kRefused);
   }
 }

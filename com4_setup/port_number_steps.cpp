@@ -110,6 +110,15 @@ void SystemPortNumberSteps::Release(unsigned number) {
   }
 }
 
+std::wstring SystemPortNumberSteps::PortTarget(const std::wstring& name) {
+  // The first of the names that the DOS device holds, each ended by a null.
+  std::wstring target(1024, L'\0');
+  if (QueryDosDeviceW(name.c_str(), target.data(), static_cast<DWORD>(target.size())) == 0) {
+    return {};
+  }
+  return target.c_str();
+}
+
 bool SystemPortNumberSteps::Restart(HDEVINFO devices, SP_DEVINFO_DATA& device, unsigned number) {
   SP_PROPCHANGE_PARAMS change{};
   change.ClassInstallHeader.cbSize = sizeof change.ClassInstallHeader;
