@@ -27,6 +27,9 @@ std::wstring Value(HKEY root, const wchar_t* key, const wchar_t* name, REGSAM vi
   }
   value.resize(size / sizeof(wchar_t));
   value.resize(value.find(L'\0') == std::wstring::npos ? value.size() : value.find(L'\0'));
+  while (value.size() > 3 && value.back() == L'\\') {
+    value.pop_back();  // the MSI keeps its folder with a backslash at the end
+  }
   return value;
 }
 
