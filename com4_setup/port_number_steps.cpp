@@ -116,7 +116,7 @@ std::wstring SystemPortNumberSteps::PortTarget(const std::wstring& name) {
   if (QueryDosDeviceW(name.c_str(), target.data(), static_cast<DWORD>(target.size())) == 0) {
     return {};
   }
-  return target.c_str();
+  return target.substr(0, target.find(L'\0'));
 }
 
 bool SystemPortNumberSteps::Restart(HDEVINFO devices, SP_DEVINFO_DATA& device, unsigned number) {

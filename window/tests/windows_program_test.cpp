@@ -307,9 +307,12 @@ std::string WithoutNewline(std::string text) {
 // The helper that the program under test starts here: the x64 one for the
 // 32-bit program in a 64-bit prefix, as under WOW64 on x64 Windows.
 std::string HelperHere() {
+  std::string plain = "brenvale-imposta-com4.exe";
+  if (!BRENVALE_WINDOWS_X86) {
+    return plain;
+  }
   const char* arch = std::getenv("WINEARCH");
-  const bool x86OnX64 = BRENVALE_WINDOWS_X86 && (arch == nullptr || std::string(arch) != "win32");
-  return x86OnX64 ? "brenvale-imposta-com4-x64.exe" : "brenvale-imposta-com4.exe";
+  return arch != nullptr && std::string(arch) == "win32" ? plain : "brenvale-imposta-com4-x64.exe";
 }
 
 const std::string kBoardId = "'USB\\VID_2341&PID_0043\\BRENVALEE2E'";

@@ -185,20 +185,20 @@ bool OpenWith(const std::vector<BYTE>* entry, Guarded what) {
 TEST(AdministratorsOnlyTest, EveryKindOfAllowEntryCountsAndANullDaclLetsEveryoneIn) {
   const struct {
     const char* what;
-    BYTE type;
     const wchar_t* sid;
+    BYTE type;
     bool open;
   } cases[] = {
-      {"a plain entry for users", ACCESS_ALLOWED_ACE_TYPE, L"BU", true},
-      {"a conditional (callback) entry for users", ACCESS_ALLOWED_CALLBACK_ACE_TYPE, L"BU", true},
-      {"a conditional entry for administrators only", ACCESS_ALLOWED_CALLBACK_ACE_TYPE, L"BA",
+      {"a plain entry for users", L"BU", ACCESS_ALLOWED_ACE_TYPE, true},
+      {"a conditional (callback) entry for users", L"BU", ACCESS_ALLOWED_CALLBACK_ACE_TYPE, true},
+      {"a conditional entry for administrators only", L"BA", ACCESS_ALLOWED_CALLBACK_ACE_TYPE,
        false},
-      {"an object entry for users", ACCESS_ALLOWED_OBJECT_ACE_TYPE, L"BU", true},
-      {"an object entry for SYSTEM", ACCESS_ALLOWED_OBJECT_ACE_TYPE, L"SY", false},
-      {"a conditional object entry for users", ACCESS_ALLOWED_CALLBACK_OBJECT_ACE_TYPE, L"BU",
+      {"an object entry for users", L"BU", ACCESS_ALLOWED_OBJECT_ACE_TYPE, true},
+      {"an object entry for SYSTEM", L"SY", ACCESS_ALLOWED_OBJECT_ACE_TYPE, false},
+      {"a conditional object entry for users", L"BU", ACCESS_ALLOWED_CALLBACK_OBJECT_ACE_TYPE,
        true},
-      {"a compound entry, even for SYSTEM", ACCESS_ALLOWED_COMPOUND_ACE_TYPE, L"SY", true},
-      {"a deny entry for users", ACCESS_DENIED_ACE_TYPE, L"BU", false},
+      {"a compound entry, even for SYSTEM", L"SY", ACCESS_ALLOWED_COMPOUND_ACE_TYPE, true},
+      {"a deny entry for users", L"BU", ACCESS_DENIED_ACE_TYPE, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
