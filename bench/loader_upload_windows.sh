@@ -4,7 +4,7 @@
 # of the prefix on its pseudo-terminal: medians of RUNS uploads each, taken
 # in turn, from exec to the end, and the loader's ratio. After the windows
 # and linux presets are built:
-#   xvfb-run -a scripts/with-wine bench/loader_upload_windows.sh [RUNS]
+#   scripts/with-display scripts/with-wine bench/loader_upload_windows.sh [RUNS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-7}

@@ -4,7 +4,7 @@
 # same controls placed plainly in Qt, release builds, medians of RUNS starts
 # each, taken in turn, beside the simulated board on /dev/COM4, where the
 # window finds it (and looks at who holds it once it shows).
-#   xvfb-run -a bench/loader_window_startup.sh [RUNS]
+#   scripts/with-display bench/loader_window_startup.sh [RUNS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-15}

@@ -4,7 +4,7 @@
 # builds, medians of RUNS starts each, taken in turn. All run in one private
 # namespace in which /dev/COM4 is a pseudo-terminal, so that no start pays
 # for setting it up.
-#   xvfb-run -a bench/window_startup.sh [RUNS]
+#   scripts/with-display bench/window_startup.sh [RUNS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-15}

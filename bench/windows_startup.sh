@@ -4,7 +4,7 @@
 # with Win32 controls, medians of RUNS starts each, taken in turn. COM4 of the
 # prefix is a pseudo-terminal held by the simulated board. After the windows
 # and linux presets are built:
-#   xvfb-run -a scripts/with-wine bench/windows_startup.sh [RUNS]
+#   scripts/with-display scripts/with-wine bench/windows_startup.sh [RUNS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-15}

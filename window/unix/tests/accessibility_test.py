@@ -4,7 +4,7 @@ its caption, the text box as editable text named by its label, the buttons by
 their whole captions, the option as a checked radio button, the labels by
 their texts, a message box's text, and the text box's own menu in Italian.
 Run on an X server, on a D-Bus session of its own:
-    dbus-run-session -- xvfb-run -a accessibility_test.py WITH_COM4 PROGRAM
+    dbus-run-session -- scripts/with-display accessibility_test.py WITH_COM4 PROGRAM
 """
 import os
 import subprocess
