@@ -72,14 +72,19 @@ std::string ReadProc(const fs::path& file) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// How many avrdude.exe processes this test's Wine prefix runs.
-int AvrdudesRunning() {
+// Whether a process runs in this test's Wine prefix, not in another test's
+// beside it.
+bool InOurPrefix(const fs::path& process) {
   const char* prefix = std::getenv("WINEPREFIX");
   const std::string ours = std::string("WINEPREFIX=") + (prefix != nullptr ? prefix : "") + '\0';
+  return ('\0' + ReadProc(process / "environ")).find('\0' + ours) != std::string::npos;
+}
+
+// How many avrdude.exe processes this test's Wine prefix runs.
+int AvrdudesRunning() {
   int count = 0;
   for (const auto& entry : fs::directory_iterator("/proc")) {
-    if (ReadProc(entry.path() / "comm").starts_with("avrdude") &&
-        ('\0' + ReadProc(entry.path() / "environ")).find('\0' + ours) != std::string::npos) {
+    if (ReadProc(entry.path() / "comm").starts_with("avrdude") && InOurPrefix(entry.path())) {
       ++count;
     }
   }
@@ -237,16 +242,21 @@ TEST(WindowsLoaderTest, TheWindowNamesBrenvaleOnCom4AndThenCaricaFlashesTheBoard
 
 std::string LoaderWindowExe() { return (kBuild / "brenvale-carica-sketch-finestra.exe").string(); }
 
-// The programs of this build, by their exe's name, that still run.
+// The programs of this build, by their exe's name, that still run in this
+// test's prefix. Wine gives the path as Z:\\...\\NAME.
 int StillRunning(const std::string& exe) {
-  // As Wine gives the path, Z:\\...\\NAME; "[x]" keeps pgrep's own shell out.
-  std::string pattern;
-  for (const char c : kBuild.string()) {
-    pattern += c == '/' ? '.' : c;
+  std::string path;
+  for (const char c : (kBuild / exe).string()) {
+    path += c == '/' ? '\\' : c;
   }
-  pattern += ".[" + exe.substr(0, 1) + "]" + exe.substr(1);
-  return static_cast<int>(
-      std::strtol(Shell("pgrep -c -f '" + pattern + "'").output.c_str(), nullptr, 10));
+  int count = 0;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    if (ReadProc(entry.path() / "cmdline").find(path) != std::string::npos &&
+        InOurPrefix(entry.path())) {
+      ++count;
+    }
+  }
+  return count;
 }
 
 int AvrdudesLeft() { return StillRunning("avrdude.exe"); }
