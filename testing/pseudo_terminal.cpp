@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -95,6 +96,7 @@ std::vector<Burst> PseudoTerminal::ReadBursts(std::size_t count, std::chrono::mi
   using Clock = std::chrono::steady_clock;
   std::vector<Burst> bursts;
   std::size_t got = 0;
+  bool drained = true;
   const auto deadline = Clock::now() + wait;
   char chunk[65536];
   while (got < count) {
@@ -116,12 +118,17 @@ std::vector<Burst> PseudoTerminal::ReadBursts(std::size_t count, std::chrono::mi
     }
     const std::string_view piece(chunk, static_cast<std::size_t>(read));
     got += piece.size();
-    if (bursts.empty() || at - bursts.back().last >= pause) {
+    if (bursts.empty() || (drained && at - bursts.back().last >= pause)) {
       bursts.push_back({std::string(piece), at, at});
     } else {
       bursts.back().bytes += piece;
       bursts.back().last = at;
     }
+    // A pause is the line's only if this end had taken all there was: a
+    // reader that a busy machine holds up leaves bytes waiting, and the line
+    // was not quiet meanwhile.
+    int waiting = 0;
+    drained = ::ioctl(master_, FIONREAD, &waiting) == 0 && waiting == 0;
   }
   return bursts;
 }

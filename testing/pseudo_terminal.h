@@ -40,7 +40,8 @@ class PseudoTerminal {
   // Reads whatever arrives until the line has been quiet for the wait.
   std::string ReadUntilQuiet(std::chrono::milliseconds quiet = std::chrono::milliseconds(100));
   // Reads until count bytes have come or the wait runs out, noting when each
-  // piece arrived; pieces less than pause apart make one burst.
+  // piece arrived; pieces less than pause apart make one burst, and so do
+  // pieces further apart while bytes were still waiting to be read.
   std::vector<Burst> ReadBursts(std::size_t count, std::chrono::milliseconds wait,
                                 std::chrono::milliseconds pause);
   // Writes on the program's side, after all that the program wrote before
