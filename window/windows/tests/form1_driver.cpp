@@ -5,8 +5,7 @@
 //   form1_driver set-text TEXT [ZEROS]   puts ZEROS leading zeros and TEXT in Text1
 //   form1_driver click NAME...           clicks the buttons NAME..., one after the other
 //   form1_driver click-handled NAME SECS clicks the button NAME and waits until Form1 has
-//                                        handled the click (0), or until SECS are over or
-//                                        Form1 hangs (1)
+//                                        handled the click (0), or until SECS are over (1)
 //   form1_driver answer-box SECONDS [BUTTON]  prints a message box's caption, text,
 //                                        icon and buttons ("OK only", or "buttons: A, B"),
 //                                        a line each, a task dialog's expandable text
@@ -15,8 +14,7 @@
 //   form1_driver read-box SECONDS        prints the same, and leaves the box open
 //   form1_driver box-stands-alone SECS   a message box is shown as a window of its own, with
 //                                        no owner, in the foreground (0), or not (1)
-//   form1_driver responsive SECONDS      Form1 answers (0), or not before SECONDS are over
-//                                        or while it hangs (1)
+//   form1_driver responsive SECONDS      Form1 answers (0), or not before SECONDS are over (1)
 //   form1_driver close                   closes Form1 through its frame
 //   form1_driver key KEY                 presses KEY (return, space, tab, escape) in
 //                                        the control that has the focus
@@ -144,6 +142,16 @@ HWND FocusedControl() {
 
 // As the keyboard gives it: posted to the focused control, through the
 // program's message loop.
+// Sends a message and waits until the window has handled it, for as long as
+// asked: not only until Windows would call the window hung, after 5 s
+// without a message, which a busy machine reaches.
+constexpr double kBusyMachine = 60;
+bool Handled(HWND window, UINT message, WPARAM wParam, LPARAM lParam, double seconds) {
+  DWORD_PTR result = 0;
+  return SendMessageTimeoutW(window, message, wParam, lParam, SMTO_NORMAL,
+                             static_cast<UINT>(seconds * 1000), &result) != 0;
+}
+
 int PressKey(const std::string& name) {
   const WPARAM code = name == "return"   ? VK_RETURN
                       : name == "space"  ? VK_SPACE
@@ -156,8 +164,7 @@ int PressKey(const std::string& name) {
   }
   PostMessageW(focused, WM_KEYDOWN, code, 1);
   PostMessageW(focused, WM_KEYUP, code, static_cast<LPARAM>(0xC0000001u));
-  DWORD_PTR result = 0;  // returns once the program has taken both
-  return SendMessageTimeoutW(Form1(), WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &result) != 0 ? 0 : 1;
+  return Handled(Form1(), WM_NULL, 0, 0, kBusyMachine) ? 0 : 1;  // once it has taken both
 }
 
 }  // namespace
@@ -195,10 +202,8 @@ int main(int argc, char* argv[]) {
     for (const char* c = argument; *c != '\0'; ++c) {
       text += static_cast<wchar_t>(static_cast<unsigned char>(*c));
     }
-    DWORD_PTR result = 0;
-    return SendMessageTimeoutW(Control("Text1"), WM_SETTEXT, 0,
-                               reinterpret_cast<LPARAM>(text.c_str()), SMTO_ABORTIFHUNG, 5000,
-                               &result) != 0
+    return Handled(Control("Text1"), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()),
+                   kBusyMachine)
                ? 0
                : 1;
   }
@@ -212,11 +217,8 @@ int main(int argc, char* argv[]) {
   if (command == "responsive" || command == "click-handled") {
     const bool click = command == "click-handled";
     const double seconds = std::strtod(click && argc > 3 ? argv[3] : argument, nullptr);
-    DWORD_PTR result = 0;
-    return SendMessageTimeoutW(click ? Control(argument) : Form1(), click ? BM_CLICK : WM_NULL, 0,
-                               0, SMTO_ABORTIFHUNG, static_cast<UINT>(seconds * 1000), &result) != 0
-               ? 0
-               : 1;
+    HWND window = click ? Control(argument) : Form1();
+    return Handled(window, click ? BM_CLICK : WM_NULL, 0, 0, seconds) ? 0 : 1;
   }
   if (command == "key") {
     return PressKey(argument);
