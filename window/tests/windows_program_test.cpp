@@ -24,6 +24,12 @@ namespace brenvale {
 namespace {
 
 using namespace std::chrono_literals;
+
+// How long what the program sends is waited for at the board's end: its
+// start-up hold, and what a busy machine adds to Wine's own pace. A wait
+// ends as soon as the bytes come.
+constexpr std::chrono::milliseconds kBoardWait = 30s;
+
 using testing::Shell;
 
 std::string Utf8(const char16_t* text) {
@@ -77,7 +83,7 @@ class WindowsProgramTest : public ::testing::Test {
   void SendAndExit(testing::ChildProcess& brenvale) {
     Driver("set-text 128");
     Driver("click Command1");
-    EXPECT_EQ(board.Read(3, 5000ms), "128");
+    EXPECT_EQ(board.Read(3, kBoardWait), "128");
     Driver("click Command3");
     EXPECT_EQ(brenvale.Exit(15s), 0);
   }
@@ -101,7 +107,7 @@ TEST_F(WindowsProgramTest, OpensTheLineSendsRefusesResetsAndExits) {
   Driver("set-text 128");
   Driver("click Command1");
   EXPECT_EQ(board.Read(3, 300ms), "");
-  EXPECT_EQ(board.Read(3, 5000ms), "128");
+  EXPECT_EQ(board.Read(3, kBoardWait), "128");
 
   const struct {
     const char* entry;
@@ -115,7 +121,7 @@ TEST_F(WindowsProgramTest, OpensTheLineSendsRefusesResetsAndExits) {
   EXPECT_EQ(board.ReadUntilQuiet(200ms), "");
 
   Driver("click Command2");
-  EXPECT_EQ(board.Read(1, 5000ms), "0");
+  EXPECT_EQ(board.Read(1, kBoardWait), "0");
 
   Driver("click Command3");
   EXPECT_EQ(brenvale.Exit(15s), 0);
@@ -134,8 +140,9 @@ TEST_F(WindowsProgramTest, TwoEntriesInTheBoardsStartLeaveApartWhileAMessageBoxI
   Driver("set-text ''");
   Driver("click Command1");  // the box for an empty entry, answered only later
 
-  const std::vector<testing::Burst> entries = board.ReadBursts(4, 5000ms, testing::kSketchPause);
-  ASSERT_EQ(entries.size(), 2u);
+  const std::vector<testing::Burst> entries =
+      board.ReadBursts(4, kBoardWait, testing::kSketchPause);
+  ASSERT_EQ(entries.size(), 2u) << (entries.empty() ? "" : entries.front().bytes);
   EXPECT_EQ(entries[0].bytes, "128");
   EXPECT_EQ(entries[1].bytes, "0");
   EXPECT_GE(entries[1].first - entries[0].last,
@@ -153,13 +160,13 @@ TEST_F(WindowsProgramTest, TheKeyboardMovesTheFocusAndPressesButtons) {
 
   Driver("set-text 128");
   Driver("key return");
-  EXPECT_EQ(board.Read(3, 5000ms), "128");
+  EXPECT_EQ(board.Read(3, kBoardWait), "128");
   Driver("key tab");
   EXPECT_EQ(Driver("focused").output, "Option1");
   Driver("key tab");
   EXPECT_EQ(Driver("focused").output, "Command2");
   Driver("key space");
-  EXPECT_EQ(board.Read(1, 2000ms), "0");
+  EXPECT_EQ(board.Read(1, kBoardWait), "0");
   Driver("key escape");
   EXPECT_EQ(Driver("responsive 60").status, 0);  // still there
   EXPECT_EQ(board.ReadUntilQuiet(200ms), "");
@@ -596,7 +603,7 @@ TEST_F(WindowsProgramTest, ABoardThatGoesAwayIsReportedAndEndsTheProgram) {
   ASSERT_EQ(Driver("wait-window 30").status, 0);
   // Past the board's start, so that the click's own write meets the failure.
   Driver("click Command2");
-  ASSERT_EQ(board.Read(1, 5000ms), "0");
+  ASSERT_EQ(board.Read(1, kBoardWait), "0");
   board.CloseMaster();
   Driver("click Command2");
   const std::string box = AnswerBox();
