@@ -1,9 +1,8 @@
 #include "system_ports.h"
 
-#include <cctype>
-
 #include "port_claim.h"
 #include "port_listing.h"
+#include "port_name.h"
 #include "port_reports.h"
 #include "system_message.h"
 #include "upload_failure.h"
@@ -11,19 +10,6 @@
 
 namespace brenvale::upload {
 namespace {
-
-// "COM" and a number from 1 to 256, in either case, as the user names a port.
-bool IsComName(const std::string& name) {
-  if (name.size() < 4 || name.size() > 6 ||
-      name.find_first_not_of("0123456789", 3) != std::string::npos || name[3] == '0') {
-    return false;
-  }
-  const auto upper = [](char c) {
-    return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  };
-  return upper(name[0]) == 'C' && upper(name[1]) == 'O' && upper(name[2]) == 'M' &&
-         std::stoi(name.substr(3)) <= 256;
-}
 
 std::string Refused(const std::string& port, const std::string& reason, const std::string& what) {
   return "Impossibile usare la porta " + port + " (" + reason + ")" + what;
@@ -53,7 +39,7 @@ bool Com4Exists() {
 }
 
 std::string NamedPortProblem(const std::string& name) {
-  if (!IsComName(name)) {
+  if (ComPortNumber(name) == 0) {
     return ": non è il nome di una porta seriale, che si scrive come COM3.";
   }
   wchar_t target[512];
