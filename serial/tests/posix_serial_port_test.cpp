@@ -214,10 +214,10 @@ TEST_F(PosixSerialPortTest, AnEmptyTtyS3IsAMissingCom4AndOnlyARealOneIsForbidden
   ASSERT_EQ(::chown(node.c_str(), 0, 20), 0);                           // dialout on Debian
   ASSERT_EQ(::chmod(node.c_str(), 0660), 0);
   std::ofstream(root / "sys/class/tty/ttyS3/type") << "0\n";  // PORT_UNKNOWN
-  const auto component = [&root] {
+  const auto component = [this, &root] {
     return std::make_unique<MSComm>(std::make_unique<PosixSerialPort>(
         [&root](int port) { return ComPortPath(port, root / "dev", root / "sys"); },
-        std::chrono::milliseconds::zero(), root / "sys"));
+        std::chrono::milliseconds::zero(), root / "sys", locks.Path()));
   };
   std::string report = ReportToNobody(*component());
   EXPECT_EQ(report.rfind("Non c'è nessuna porta seriale: la scheda Arduino non è collegata.\n", 0),
@@ -257,6 +257,50 @@ TEST_F(PosixSerialPortTest, APortHeldByAnotherProgramIsBusyAndCanBeOpenedOnceFre
   ::close(other);
   OpenCom4(*MSComm1);
   EXPECT_TRUE(MSComm1->PortOpen());
+}
+
+// The port's UUCP lock, in the folder that the fixture's component keeps
+// its locks in.
+std::filesystem::path LockOf(const testing::PseudoTerminal& board,
+                             const std::filesystem::path& folder) {
+  const std::string& slave = board.SlavePath();
+  return folder / ("LCK..pts_" + slave.substr(slave.rfind('/') + 1));
+}
+
+// The sketch loader, minicom and the like lock the port without always
+// holding it open: the port is not opened (which would reset the board
+// and set the line's speed under them), and the report names the program.
+TEST_F(PosixSerialPortTest, APortThatAnotherProgramHasLockedIsNotOpenedAndItsHolderIsNamed) {
+  const testing::NamedProcess loader;
+  char lock[16];
+  std::snprintf(lock, sizeof lock, "%10d\n", static_cast<int>(loader.Pid()));
+  std::ofstream(LockOf(board, locks.Path())) << lock;
+  const unsigned speed = board.SlaveSpeed();
+  ASSERT_NE(speed, 9600u);
+
+  const SerialError error = Refusal([&] { OpenCom4(*MSComm1); });
+  EXPECT_EQ(error.kind(), Kind::kBusy);
+  EXPECT_EQ(error.report().problem, "La porta COM4 è già usata da " + loader.Holder() + ".");
+  EXPECT_EQ(error.report().action, "Chiudi quel programma e avvia di nuovo Brenvale.");
+  EXPECT_NE(error.report().details.find("Dettagli: la porta è bloccata dal file " +
+                                        LockOf(board, locks.Path()).string()),
+            std::string::npos)
+      << error.report().details;
+  EXPECT_EQ(board.SlaveSpeed(), speed) << "the port was opened";
+  EXPECT_FALSE(MSComm1->PortOpen());
+  EXPECT_EQ(FirstLineOf(LockOf(board, locks.Path())), std::string(lock, 10));
+}
+
+// For the sketch loader, minicom and the like to see, from before the open
+// to after the close.
+TEST_F(PosixSerialPortTest, WhileThePortIsOpenItsLockNamesThisProgram) {
+  OpenCom4(*MSComm1);
+  EXPECT_EQ(std::stol(FirstLineOf(LockOf(board, locks.Path()))), ::getpid());
+  MSComm1->SetPortOpen(false);
+  EXPECT_FALSE(std::filesystem::exists(LockOf(board, locks.Path())));
+  MSComm1->SetCommPort(3);  // a missing port: the lock is not left behind
+  EXPECT_EQ(Refusal([&] { MSComm1->SetPortOpen(true); }).kind(), Kind::kMissing);
+  EXPECT_TRUE(std::filesystem::is_empty(locks.Path()));
 }
 
 TEST_F(PosixSerialPortTest, TheOpenPortIsExclusiveAndCloseLeavesItAsItWas) {

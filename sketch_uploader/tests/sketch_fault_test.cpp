@@ -330,7 +330,7 @@ TEST(SketchFaultTest, OfTwoLoadersStartedTogetherOneFlashesAndTheOtherIsRefused)
   EXPECT_NE(refused.output.find("Impossibile usare la porta " + board.PortPath() +
                                 ": la porta è già usata da un altro programma."),
             std::string::npos);
-  EXPECT_NE(refused.output.find("La porta è già usata da brenvale-carica (PID "),
+  EXPECT_NE(refused.output.find("La porta è già usata da brenvale-carica-sketch (PID "),
             std::string::npos);
   EXPECT_NE(board.WaitFor("Sketch caricato dal bootloader: ", 5s), "");
   EXPECT_NE(board.WaitFor("Sketch avviato", 5s), "");
