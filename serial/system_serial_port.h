@@ -76,6 +76,7 @@ class SystemSerialPort : public SerialBackend {
 
   SerialError Failure(SerialError::Kind kind, const std::string& reason,
                       SerialError::Source source = SerialError::Source::kSystem) const;
+  const std::string& port() const { return port_; }  // "COM4"
   const std::string& device() const { return device_; }
 
  private:

@@ -55,7 +55,8 @@ std::vector<SerialPortInfo> BoardsWithoutDriver() { return ListBoardsWithoutDriv
 
 // Brenvale, and a loader at work, keep a claim on the port they hold.
 std::vector<std::string> KnownHolders(const std::string& port) {
-  const std::string holder = PortClaimHolder(WideFromUtf8(port));
+  const unsigned number = ComPortNumber(port);
+  const std::string holder = number == 0 ? std::string() : PortClaimHolder(number);
   if (holder.empty() || holder.ends_with("(PID " + std::to_string(GetCurrentProcessId()) + ")")) {
     return {};
   }
