@@ -1,6 +1,5 @@
 #include "upload_job.h"
 
-#include <future>
 #include <vector>
 
 #include "captured_run.h"
@@ -61,28 +60,15 @@ class UploadBounds {
   Clock::time_point lastMove_;
 };
 
-// The look for programs that hold the port takes a while (on Linux it
-// reads every process's open files): it runs while avrdude starts and
-// resets the board, and a holder found stops avrdude before it writes.
-class HoldersLook {
- public:
-  explicit HoldersLook(const std::string& port)
-      : look_(std::async(std::launch::async, [port] { return KnownHolders(port); })) {}
-  // Whether holders have been found by now; does not wait.
-  bool Found() {
-    if (!looked_ && look_.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
-      holders_ = look_.get();
-      looked_ = true;
-    }
-    return !holders_.empty();
+// The look for programs that hold the port, as far as the system tells
+// without opening it (on Linux it reads every process's open files, some
+// 20 ms): avrdude opens the port, which resets the board and sets the
+// line's speed, only once it has passed.
+void CheckNoOneHolds(const UploadPlan& plan) {
+  if (const std::vector<std::string> holders = KnownHolders(plan.board.path); !holders.empty()) {
+    throw UploadFailure(HeldPortReport(plan.board.path, holders));
   }
-  const std::vector<std::string>& Holders() const { return holders_; }
-
- private:
-  std::future<std::vector<std::string>> look_;
-  std::vector<std::string> holders_;
-  bool looked_ = false;
-};
+}
 
 // One run of avrdude at one speed, and what it showed.
 struct Attempt {
@@ -93,7 +79,8 @@ struct Attempt {
 
 Attempt RunAvrdude(const UploadPlan& plan, unsigned baud,
                    const std::function<void(const UploadProgress&)>& onProgress,
-                   const std::atomic<bool>* stop, HoldersLook& holders) {
+                   const std::atomic<bool>* stop) {
+  CheckNoOneHolds(plan);
   UploadBounds bounds(plan, baud, stop);
   ProgressReader progress([&](const UploadProgress& moved) {
     bounds.Moved();
@@ -112,18 +99,14 @@ Attempt RunAvrdude(const UploadPlan& plan, unsigned baud,
         progress.Feed(output);
         bounds.Heard(progress);
       },
-      [&] { return holders.Found() ? Clock::time_point::min() : bounds.Due(); });
+      [&] { return bounds.Due(); });
   attempt.answered = bounds.Answered();
   attempt.verified = progress.Verified();
   return attempt;
 }
 
 // Throws the report for a run that did not get as far as the board.
-void Check(const Attempt& attempt, const UploadPlan& plan, const std::atomic<bool>* stop,
-           HoldersLook& holders) {
-  if (holders.Found()) {
-    throw UploadFailure(HeldPortReport(plan.board.path, holders.Holders()));
-  }
+void Check(const Attempt& attempt, const std::atomic<bool>* stop) {
   if (!attempt.run.started && attempt.run.notFound) {
     throw UploadFailure(AvrdudeMissingReport());
   }
@@ -166,7 +149,7 @@ UploadPlan PlanUpload(const LoaderOptions& options) {
   plan.sketchFileBytes = CheckSketchFile(plan.files.sketchPath);
   plan.board = FindBoard(options.port);
   plan.lock = LockPort(plan.board.path);
-  CheckPortCanBeOpened(plan.board.path);
+  CheckUserMayOpenPort(plan.board.path);
   return plan;
 }
 
@@ -178,16 +161,15 @@ std::string StartLine(const UploadPlan& plan) {
 std::string RunUpload(const UploadPlan& plan,
                       const std::function<void(const UploadProgress&)>& onProgress,
                       const std::atomic<bool>* stop) {
-  HoldersLook holders(plan.board.path);
   const Clock::time_point start = Clock::now();
   unsigned baud = plan.baud;
-  Attempt attempt = RunAvrdude(plan, baud, onProgress, stop, holders);
-  Check(attempt, plan, stop, holders);
+  Attempt attempt = RunAvrdude(plan, baud, onProgress, stop);
+  Check(attempt, stop);
   AvrdudeEnd end = EndOf(attempt);
   if (attempt.run.exitStatus != 0 && plan.tryOldSpeed && BoardNeverAnswered(end)) {
     baud = kOldBootloaderBaud;
-    attempt = RunAvrdude(plan, baud, onProgress, stop, holders);
-    Check(attempt, plan, stop, holders);
+    attempt = RunAvrdude(plan, baud, onProgress, stop);
+    Check(attempt, stop);
     end = EndOf(attempt);
     end.alsoTriedBaud = plan.baud;
   }

@@ -101,8 +101,7 @@ std::string HeldPortReport(const std::string& port, const std::vector<std::strin
   return BusyPortReport(port, SystemReason(EBUSY), holders);
 }
 
-// The programs that hold the port are looked for while avrdude starts.
-void CheckPortCanBeOpened(const std::string& port) {
+void CheckUserMayOpenPort(const std::string& port) {
   if (::access(port.c_str(), R_OK | W_OK) != 0 && (errno == EACCES || errno == EPERM)) {
     throw UploadFailure(AccessDeniedReport(port, errno));
   }

@@ -67,22 +67,19 @@ std::string HeldPortReport(const std::string& port, const std::vector<std::strin
   return BusyPortReport(port, "", holders);
 }
 
-// Without opening the port, which would reset the board once more before
-// avrdude's own open: the programs that claim it are known, and any other
-// holder makes avrdude fail to open it, which ExplainOpenFailure then tells.
-void CheckPortCanBeOpened(const std::string& port) {
-  if (const std::vector<std::string> holders = KnownHolders(port); !holders.empty()) {
-    throw UploadFailure(BusyPortReport(port, "", holders));
-  }
-}
+// Windows lets every user open a port.
+void CheckUserMayOpenPort(const std::string& /*port*/) {}
 
 namespace {
 
 // Why the port would not open: the report for a port that avrdude could
-// not open. A port that another program holds answers "access denied" on
-// Windows: the port is busy.
+// not open. The programs that claim it are known, and any other holder
+// makes the open fail: a port that another program holds answers "access
+// denied" on Windows, and the port is busy.
 void ExplainOpenFailure(const std::string& port) {
-  CheckPortCanBeOpened(port);
+  if (const std::vector<std::string> holders = KnownHolders(port); !holders.empty()) {
+    throw UploadFailure(BusyPortReport(port, "", holders));
+  }
   const DWORD error = OpenFailure(port);
   switch (error) {
     case 0:
