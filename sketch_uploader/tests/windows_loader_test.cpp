@@ -383,6 +383,44 @@ TEST(WindowsLoaderTest, APortThatBrenvaleHoldsNamesIt) {
   brenvale.Quit();
 }
 
+// Brenvale started while the loader writes finds the loader's claim: it
+// refuses without opening COM4 (Wine's open is not exclusive, and an open
+// resets the board and sets the line's speed), naming the loader, and the
+// upload ends verified on the board that garbles bytes at another speed.
+// The loader is held stopped, its avrdude.exe writing on, until Brenvale
+// has been refused: Brenvale's start, however slow, falls within the upload.
+TEST(WindowsLoaderTest, BrenvaleStartedWhileTheLoaderWritesRefusesAndTheUploadEndsVerified) {
+  EmulatorProcess board({}, {"--vuota"});
+  ASSERT_NE(board.WaitFor("Nessuno sketch nella flash", 5s), "");
+  MapWinePortAndRestart(4, board.PortPath());
+  WineInBackground loader({(kBuild / "brenvale-carica-sketch.exe").string()});
+  ASSERT_NE(board.WaitFor("Scrittura della flash iniziata", 60s), "");
+  const std::string pid = Shell("pgrep -n -f '[b]renvale-carica-sketch[.]exe'").output;
+  ASSERT_FALSE(pid.empty());
+  Shell("kill -STOP " + pid);
+  ChildProcess brenvale({"wine", (kBuild / "brenvale.exe").string()});
+  const ShellResult report =
+      Shell("wine '" + (kBuild / "window/windows/tests/form1_driver.exe").string() +
+            "' answer-box 30 2>/dev/null");
+  Shell("kill -CONT " + pid);
+  EXPECT_EQ(report.status, 0) << "Brenvale showed no report";
+  EXPECT_EQ(report.output.rfind("Brenvale\nLa porta COM4 è già usata da brenvale-carica-sketch "
+                                "(PID ",
+                                0),
+            0u)
+      << report.output;
+  EXPECT_NE(report.output.find("la porta è bloccata dal nome Local\\Brenvale.porta.COM4"),
+            std::string::npos)
+      << report.output;
+  EXPECT_EQ(brenvale.Exit(15s), 1);
+  ExpectReport(loader.Result(), 0, {"lo sketch dimmer è sulla scheda, verificato."});
+  ASSERT_NE(board.WaitFor("Sketch avviato", 5s), "");
+  EXPECT_EQ(std::count_if(board.seen.begin(), board.seen.end(),
+                          [](const std::string& line) { return line.starts_with("Porta aperta"); }),
+            1)
+      << "the port was opened during the upload";
+}
+
 // avrdude's own attempts there would take some 33 s at each speed.
 TEST(WindowsLoaderTest, ABoardThatNeverAnswersFailsWithinTheBound) {
   const PseudoTerminal line;
