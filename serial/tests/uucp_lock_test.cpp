@@ -110,6 +110,19 @@ std::string InAChild(Call call) {
 
 class UucpLockTest : public ::testing::Test {
  protected:
+  // What taking the lock tells, as this user, and as nobody in a child
+  // made that user.
+  std::string TakeIt() {
+    UucpLock lock(port.SlavePath(), folder.Path());
+    return Told(lock.Take(), lock);
+  }
+  std::string TakeAsNobody() {
+    return InAChild([this] {
+      const bool nobody =
+          ::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0;
+      return nobody ? TakeIt() : "not nobody";
+    });
+  }
   fs::path File() const {
     const std::string& slave = port.SlavePath();  // /dev/pts/N
     return folder.Path() / ("LCK..pts_" + slave.substr(slave.rfind('/') + 1));
@@ -337,38 +350,49 @@ TEST_F(UucpLockTest, AFolderThatCannotBeWrittenStillHonoursALiveLock) {
   fs::permissions(folder.Path(), fs::perms::owner_all | fs::perms::group_read |
                                      fs::perms::group_exec | fs::perms::others_read |
                                      fs::perms::others_exec);
-  const auto asNobody = [this] {
-    if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) {
-      return std::string("not nobody");
-    }
-    UucpLock lock(port.SlavePath(), folder.Path());
-    return Told(lock.Take(), lock);
-  };
+  // In a child, in a mount namespace of its own.
   const auto readOnly = [this] {
-    if (::unshare(CLONE_NEWNS) != 0 ||
-        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        ::mount(folder.Path().c_str(), folder.Path().c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+    const bool mounted =
+        ::unshare(CLONE_NEWNS) == 0 &&
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+        ::mount(folder.Path().c_str(), folder.Path().c_str(), nullptr, MS_BIND, nullptr) == 0 &&
         ::mount(nullptr, folder.Path().c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY,
-                nullptr) != 0) {
-      return std::string("no read-only mount");
-    }
-    UucpLock lock(port.SlavePath(), folder.Path());
-    return Told(lock.Take(), lock);
+                nullptr) == 0;
+    return mounted ? TakeIt() : "no read-only mount";
   };
   const pid_t gone = testing::GonePid();
-  for (const auto& [who, take] :
-       {std::pair<std::string, std::function<std::string()>>{"nobody", asNobody},
-        {"a read-only folder", readOnly}}) {
+  for (const auto& [who, take] : {std::pair<std::string, std::function<std::string()>>{
+                                      "nobody", [this] { return TakeAsNobody(); }},
+                                  {"a read-only folder", [&] { return InAChild(readOnly); }}}) {
     SCOPED_TRACE(who);
     Write(File(), Hdb(live.Pid()));
-    EXPECT_EQ(InAChild(take), "held " + live.Holder());
+    EXPECT_EQ(take(), "held " + live.Holder());
     Write(File(), Hdb(gone));
-    EXPECT_EQ(InAChild(take), "not taken");
+    EXPECT_EQ(take(), "not taken");
     EXPECT_EQ(Content(File()), Hdb(gone));
     fs::remove(File());
-    EXPECT_EQ(InAChild(take), "not taken");
+    EXPECT_EQ(take(), "not taken");
     EXPECT_EQ(Names(folder.Path()), std::vector<std::string>{});
   }
+}
+
+// In a folder that anyone may write but where only a file's owner may move
+// it, as /run/lock is (mode 1777), another user's stale lock cannot be
+// retired: there is no lock then, and no word of one, and the stale one
+// is left; another user's live lock holds the port.
+TEST_F(UucpLockTest, AnotherUsersStaleLockInASharedFolderLeavesNoLock) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "needs root, to become another user";
+  }
+  fs::permissions(folder.Path(), fs::perms::all | fs::perms::sticky_bit);
+  const pid_t gone = testing::GonePid();
+  Write(File(), Hdb(gone));
+  EXPECT_EQ(TakeAsNobody(), "not taken");
+  EXPECT_EQ(Content(File()), Hdb(gone));
+  Write(File(), Hdb(live.Pid()));
+  EXPECT_EQ(TakeAsNobody(), "held " + live.Holder());
+  fs::remove(File());
+  EXPECT_EQ(TakeAsNobody(), "taken");
 }
 
 // The folder that serial programs share, once, on a pseudo-terminal of this

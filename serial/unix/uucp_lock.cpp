@@ -211,8 +211,14 @@ UucpLock::Outcome UucpLock::Take() {
       if (seams_.beforeRetire) {
         seams_.beforeRetire();
       }
-      if (!Retire(look)) {
-        std::this_thread::sleep_for(kRetiring);
+      switch (Retire(look)) {
+        case Retired::kLookAgain:
+          break;
+        case Retired::kBeingRetired:
+          std::this_thread::sleep_for(kRetiring);
+          break;
+        case Retired::kForbidden:
+          return Outcome::kNotTaken;  // another user's, in a folder that keeps it theirs
       }
     }
   }
@@ -286,26 +292,26 @@ std::string UucpLock::TemporaryName() const {
 // that found it stale, one retires it, and none retires the lock that
 // another then made in its place. It is moved aside and looked at there
 // before it goes: a file that some other program put at the name meanwhile,
-// knowing nothing of the flock, goes back. False while another program
-// retires it.
-bool UucpLock::Retire(const Look& stale) const {
+// knowing nothing of the flock, goes back. In a sticky folder, as
+// /run/lock is, only its owner may retire a lock.
+UucpLock::Retired UucpLock::Retire(const Look& stale) const {
   if (::flock(stale.fd, LOCK_EX | LOCK_NB) != 0) {
-    return false;
+    return errno == EWOULDBLOCK ? Retired::kBeingRetired : Retired::kForbidden;
   }
   Look again;
   again.fd = ::dup(stale.fd);
   if (again.fd < 0 || !IsAt(file_, stale.info) || again.Judge() != Look::State::kStale) {
-    return true;
+    return Retired::kLookAgain;
   }
   const fs::path aside = folder_ / TemporaryName();
   if (::rename(file_.c_str(), aside.c_str()) != 0) {
-    return true;
+    return errno == ENOENT ? Retired::kLookAgain : Retired::kForbidden;
   }
   if (!IsAt(aside, stale.info)) {
     ::link(aside.c_str(), file_.c_str());  // fails, rightly, over a lock made since
   }
   ::unlink(aside.c_str());
-  return true;
+  return Retired::kLookAgain;
 }
 
 // The lock file is kept open while held, so that no other file can have

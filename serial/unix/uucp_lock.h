@@ -25,7 +25,8 @@ class UucpLock {
     kTaken,     // this program's, until Release
     kHeld,      // another program's, whom Holder() names
     kNotTaken,  // nobody's that can be read, but the folder may not be
-                // written (or there is no such device): there is no lock
+                // written, or a stale lock there may not be retired (or
+                // there is no such device): there is no lock
   };
 
   // Where the tests step in: between the look at a stale lock and its
@@ -54,11 +55,12 @@ class UucpLock {
 
  private:
   enum class Linked { kOurs, kExists, kCannotWrite };
+  enum class Retired { kLookAgain, kBeingRetired, kForbidden };
   struct Look;
 
   Linked Link();
   std::string TemporaryName() const;
-  bool Retire(const Look& stale) const;
+  Retired Retire(const Look& stale) const;
 
   std::filesystem::path folder_;
   std::filesystem::path file_;
