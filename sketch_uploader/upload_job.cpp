@@ -107,7 +107,8 @@ Attempt RunAvrdude(const UploadPlan& plan, unsigned baud,
        .program = plan.files.avrdude,
        .workingDirectory = plan.files.workingDirectory,
        .extraEnv = plan.files.environment,
-       .contained = true},
+       .contained = true,
+       .input = {}},
       [&](std::string_view output) {
         progress.Feed(output);
         bounds.Heard(progress);

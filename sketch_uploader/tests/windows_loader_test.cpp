@@ -48,8 +48,12 @@ WineRun Wine(const std::vector<std::string>& argv) {
   std::vector<std::string> command{"wine"};
   command.insert(command.end(), argv.begin(), argv.end());
   const auto start = std::chrono::steady_clock::now();
-  upload::CapturedRun run = upload::RunCaptured(
-      {.argv = command, .program = {}, .workingDirectory = {}, .extraEnv = {}, .contained = false});
+  upload::CapturedRun run = upload::RunCaptured({.argv = command,
+                                                 .program = {},
+                                                 .workingDirectory = {},
+                                                 .extraEnv = {},
+                                                 .contained = false,
+                                                 .input = {}});
   WineRun result{.status = run.started ? run.exitStatus : -1, .output = {}, .seconds = 0};
   result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   for (const char c : run.output) {
