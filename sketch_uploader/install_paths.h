@@ -13,11 +13,11 @@ struct LoaderFiles {
   std::string avrdude;
   // Where avrdude runs; empty for this program's own folder.
   std::string workingDirectory;
-  // What avrdude is told of its configuration and of the sketch, as
-  // arguments: relative to workingDirectory where there is one.
+  // What avrdude is told of its configuration, as arguments: relative to
+  // workingDirectory where there is one.
   std::vector<std::string> configArgs;
-  std::string sketchArg;
-  // The sketch's own full path, for the loader to read.
+  // The sketch's full path, for the loader to read and check: avrdude
+  // gets the bytes checked, not the file.
   std::string sketchPath;
   // "NAME=value" entries for its environment, where the system takes them.
   std::vector<std::string> environment;

@@ -122,16 +122,16 @@ std::string SketchProblem(std::string_view bytes, const SketchRecord& record) {
   return {};
 }
 
-std::uintmax_t CheckSketchFile(const std::string& path) {
+std::string CheckSketchFile(const std::string& path) {
   bool read = false;
-  const std::string bytes = ReadWhole(path, read);
+  std::string bytes = ReadWhole(path, read);
   if (!read) {
     throw UploadFailure(DamagedSketchReport(path, "non si riesce a leggerlo"));
   }
   if (const std::string problem = SketchProblem(bytes, BuiltSketchRecord()); !problem.empty()) {
     throw UploadFailure(DamagedSketchReport(path, problem));
   }
-  return bytes.size();
+  return bytes;
 }
 
 }  // namespace brenvale::upload

@@ -23,7 +23,7 @@ std::vector<std::string> AvrdudeArgs(const UploadPlan& plan, unsigned baud) {
   args.insert(args.end(), plan.files.configArgs.begin(), plan.files.configArgs.end());
   args.insert(args.end(), {"-c", "arduino", "-p", "atmega328p", "-b", std::to_string(baud), "-P",
                            plan.board.path, "-x", "attempts=" + std::to_string(plan.attempts), "-D",
-                           "-U", "flash:w:" + plan.files.sketchArg + ":i"});
+                           "-U", "flash:w:-:i"});
   return args;
 }
 
@@ -32,7 +32,7 @@ std::vector<std::string> AvrdudeArgs(const UploadPlan& plan, unsigned baud) {
 class UploadBounds {
  public:
   UploadBounds(const UploadPlan& plan, unsigned baud, const std::atomic<bool>* stop)
-      : start_(Clock::now()), transfer_(TransferBound(plan.sketchFileBytes, baud)), stop_(stop) {}
+      : start_(Clock::now()), transfer_(TransferBound(plan.sketch.size(), baud)), stop_(stop) {}
   // avrdude has said something, and the reader has taken it.
   void Heard(const ProgressReader& reader) {
     if (reader.HeardTheBoard() && !answered_) {
@@ -108,7 +108,7 @@ Attempt RunAvrdude(const UploadPlan& plan, unsigned baud,
        .workingDirectory = plan.files.workingDirectory,
        .extraEnv = plan.files.environment,
        .contained = true,
-       .input = {}},
+       .input = plan.sketch},
       [&](std::string_view output) {
         progress.Feed(output);
         bounds.Heard(progress);
@@ -162,9 +162,9 @@ UploadPlan PlanUpload(const LoaderOptions& options) {
                   .baud = options.baud,
                   .attempts = options.attempts,
                   .tryOldSpeed = !options.baudChosen && options.baud != kOldBootloaderBaud,
-                  .sketchFileBytes = 0,
+                  .sketch = {},
                   .lock = nullptr};
-  plan.sketchFileBytes = CheckSketchFile(plan.files.sketchPath);
+  plan.sketch = CheckSketchFile(plan.files.sketchPath);
   plan.board = FindBoard(options.port);
   plan.lock = LockPort(plan.board.path);
   CheckPortCanBeOpened(plan.board.path);

@@ -25,7 +25,10 @@ struct UploadPlan {
   // Whether a board that does not answer at baud is tried at the old
   // bootloader's kOldBootloaderBaud: unless the user chose the speed.
   bool tryOldSpeed = false;
-  std::uintmax_t sketchFileBytes = 0;              // of dimmer.hex, as checked
+  // dimmer.hex's bytes as they were checked: avrdude reads them, and no
+  // file, on its stdin, so that what is written and verified is what was
+  // checked, whatever becomes of the file meanwhile.
+  std::string sketch;
   std::shared_ptr<const PortLock> lock = nullptr;  // held through avrdude's run
 };
 

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "emulator_process.h"
+#include "sketch_variants.h"
 #include "uploader_run.h"
 
 namespace brenvale::testing {
@@ -56,10 +57,12 @@ class LoaderWithSketch {
   fs::path root_;
 };
 
-std::string InstalledSketch() {
-  return ReadFile(fs::path(UploaderUnderTest()).parent_path().parent_path() /
-                  "share/brenvale/dimmer.hex");
+std::string InstalledSketchPath() {
+  return (fs::path(UploaderUnderTest()).parent_path().parent_path() / "share/brenvale/dimmer.hex")
+      .string();
 }
+
+std::string InstalledSketch() { return ReadFile(InstalledSketchPath()); }
 
 TEST(SketchFaultTest, ADamagedSketchFileIsRefusedBeforeTheBoardIsTouched) {
   const std::string whole = InstalledSketch();
@@ -94,6 +97,48 @@ TEST(SketchFaultTest, ADamagedSketchFileIsRefusedBeforeTheBoardIsTouched) {
     EXPECT_NE(run.output.find("sudo apt install --reinstall brenvale"), std::string::npos);
     EXPECT_EQ(board.WaitFor("Porta aperta", 300ms), "") << "the board was touched";
   }
+}
+
+// Whether the board's flash holds the sketch of that file, as avrdude reads
+// it back.
+bool BoardHolds(const EmulatorProcess& board, const std::string& hex) {
+  const ToolRun verify = RunToEnd({"avrdude", "-c", "arduino", "-p", "atmega328p", "-b", "115200",
+                                   "-P", board.PortPath(), "-q", "-U", "flash:v:" + hex + ":i"},
+                                  {"LC_ALL=C"});
+  std::printf("  avrdude -U flash:v:%s (uscita %d)\n", hex.c_str(), verify.status);
+  return verify.status == 0;
+}
+
+// A sound sketch file of another sketch renamed over dimmer.hex once the
+// loader has checked it, as avrdude starts (by a stand-in avrdude on PATH
+// that renames it and then runs avrdude): the board gets the sketch that
+// was checked, verified, and never the other.
+TEST(SketchFaultTest, ASketchFileSwappedAfterItsCheckNeverReachesTheBoard) {
+  const std::string whole = InstalledSketch();
+  const std::string other = WithOneByteChanged(whole);
+  ASSERT_NE(other, "");
+  const ToolRun real = RunToEnd({"sh", "-c", "command -v avrdude"});
+  ASSERT_EQ(real.status, 0) << "no avrdude";
+  const LoaderWithSketch installed(whole);
+  const fs::path folder = fs::path(installed.Sketch()).parent_path();
+  std::ofstream(folder / "altro.hex", std::ios::binary) << other;
+  const fs::path standIn = folder / "stand-in";
+  fs::create_directories(standIn);
+  std::ofstream(standIn / "avrdude")
+      << "#!/bin/sh\nmv -f '" << (folder / "altro.hex").string() << "' '" << installed.Sketch()
+      << "' || exit 99\nexec " << real.output.substr(0, real.output.find('\n')) << " \"$@\"\n";
+  fs::permissions(standIn / "avrdude", fs::perms::owner_all);
+
+  EmulatorProcess board({}, {"--vuota"});
+  ASSERT_NE(board.WaitFor("Nessuno sketch nella flash", 5s), "");
+  const ToolRun run = RunToEnd({installed.Loader(), "--porta", board.PortPath()},
+                               {"PATH=" + standIn.string() + ":/usr/bin:/bin"});
+  std::printf("  (uscita %d):\n%s\n", run.status, run.output.c_str());
+  EXPECT_EQ(ReadFile(installed.Sketch()), other) << "the stand-in did not swap the file";
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.output.find("lo sketch dimmer è sulla scheda, verificato."), std::string::npos);
+  ASSERT_NE(board.WaitFor("Sketch avviato", 5s), "");
+  EXPECT_TRUE(BoardHolds(board, InstalledSketchPath())) << "the board holds another sketch";
 }
 
 // A device that is no serial line is refused as a folder is, before any

@@ -26,6 +26,7 @@
 #include "emulator_process.h"
 #include "pages_written.h"
 #include "pseudo_terminal.h"
+#include "sketch_variants.h"
 #include "wine_ports.h"
 
 namespace brenvale::testing {
@@ -495,6 +496,37 @@ TEST(WindowsLoaderTest, TheCommandKilledMidUploadLeavesNoAvrdude) {
   EXPECT_EQ(AvrdudesRunning(), 0);
   EXPECT_LT(SecondsSince(killed), 1.0);
   board.Signal(SIGCONT);
+}
+
+std::string ReadWhole(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A sound sketch file of another sketch renamed over dimmer.hex once the
+// loader has checked it, as avrdude.exe starts (by avrdude_swap.exe in its
+// place): the board gets the sketch that was checked, verified, as
+// avrdude reads it back, and never the other.
+TEST(WindowsLoaderTest, ASketchFileSwappedAfterItsCheckNeverReachesTheBoard) {
+  EmulatorProcess board({}, {"--vuota"});
+  ASSERT_NE(board.WaitFor("Nessuno sketch nella flash", 5s), "");
+  MapWinePortAndRestart(4, board.PortPath());
+  const UnpackedFolder unpacked(kZipLoader);
+  const fs::path folder = fs::path(unpacked.Exe("avrdude.exe")).parent_path();
+  const std::string other = WithOneByteChanged(ReadWhole(folder / "dimmer.hex"));
+  ASSERT_NE(other, "");
+  std::ofstream(folder / "altro.hex", std::ios::binary) << other;
+  fs::rename(folder / "avrdude.exe", folder / "avrdude-vero.exe");
+  fs::copy_file(kBuild / "sketch_uploader/tests/avrdude_swap.exe", folder / "avrdude.exe");
+
+  ExpectReport(Wine({unpacked.Exe("brenvale-carica-sketch.exe")}), 0,
+               {"lo sketch dimmer è sulla scheda, verificato."});
+  EXPECT_EQ(ReadWhole(folder / "dimmer.hex"), other) << "the stand-in did not swap the file";
+  ASSERT_NE(board.WaitFor("Sketch avviato", 5s), "");
+  const ShellResult verify =
+      Shell("LC_ALL=C avrdude -c arduino -p atmega328p -b 115200 -P '" + board.PortPath() +
+            "' -q -U 'flash:v:" + (kBuild / "dimmer.hex").string() + ":i' 2>&1");
+  EXPECT_EQ(verify.status, 0) << "the board holds another sketch:\n" << verify.output;
 }
 
 TEST(WindowsLoaderTest, ADamagedSketchIsRefusedBeforeTheBoardIsTouched) {

@@ -34,7 +34,6 @@ LoaderFiles FindLoaderFiles() {
   return {.avrdude = {},
           .workingDirectory = {},
           .configArgs = {},
-          .sketchArg = hex.string(),
           .sketchPath = hex.string(),
           .environment = {"LC_ALL=C"}};
 }

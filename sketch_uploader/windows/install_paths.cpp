@@ -70,7 +70,6 @@ LoaderFiles FindLoaderFiles() {
   return {.avrdude = Utf8FromWide(folder + L"\\avrdude.exe"),
           .workingDirectory = Utf8FromWide(spelled),
           .configArgs = {"-C", "avrdude.conf"},
-          .sketchArg = "dimmer.hex",
           .sketchPath = Utf8FromWide(hex),
           .environment = {}};
 }
