@@ -71,21 +71,28 @@ TEST(SketchFaultTest, ADamagedSketchFileIsRefusedBeforeTheBoardIsTouched) {
   ASSERT_NE(lastRecord, std::string::npos);
   std::string changed = whole;
   changed[10] = changed[10] == '0' ? '1' : '0';  // a data digit of the first record
+  const std::string largest = std::to_string(whole.size());
   const struct {
     std::string name;
     std::string sketch;
+    std::uintmax_t sparseSize;  // the file made that large, with nothing; 0 for as it is
     std::string problem;
   } cases[] = {
-      {"cut at a line boundary", whole.substr(0, lastRecord),
+      {"cut at a line boundary", whole.substr(0, lastRecord), 0,
        "manca il record di fine: il file è troncato"},
-      {"one record's checksum wrong", changed, "la riga 1 ha la somma di controllo sbagliata"},
-      {"empty", "", "il file è vuoto"},
+      {"one record's checksum wrong", changed, 0, "la riga 1 ha la somma di controllo sbagliata"},
+      {"empty", "", 0, "il file è vuoto"},
+      {"8 GiB", whole, std::uintmax_t{8} << 30,
+       "supera i " + largest + " byte dello sketch di questa versione di Brenvale"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EmulatorProcess board({}, {"--vuota"});
     ASSERT_NE(board.WaitFor("Nessuno sketch nella flash", 5s), "");
     const LoaderWithSketch installed(c.sketch);
+    if (c.sparseSize != 0) {
+      fs::resize_file(installed.Sketch(), c.sparseSize);
+    }
     const ToolRun run = RunToEnd({BRENVALE_WITH_COM4, board.PortPath(), installed.Loader()});
     std::printf("  %s (uscita %d):\n%s\n", c.name.c_str(), run.status, run.output.c_str());
     EXPECT_EQ(run.status, 1);
