@@ -1,7 +1,9 @@
 #include "sketch_file.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "install_paths.h"
 #include "sha256.h"
@@ -66,9 +68,10 @@ constexpr std::uintmax_t kLargestSketchFile = std::uintmax_t{1} << 20;
 // judged by those, whatever its size, and costs no more memory or time.
 // Through stdio rather than streams, which would triple the size of the
 // loader's Windows exes.
-std::string ReadAtMost(const std::string& path, std::uintmax_t limit, bool& read) {
+std::string ReadAtMost(const std::string& path, std::uintmax_t limit, bool& read,
+                       ReadFailure& failure) {
   std::string bytes;
-  std::FILE* file = OpenForReading(path);
+  std::FILE* file = OpenForReading(path, failure);
   read = file != nullptr;
   if (file == nullptr) {
     return bytes;
@@ -84,6 +87,9 @@ std::string ReadAtMost(const std::string& path, std::uintmax_t limit, bool& read
     bytes.append(block, got);
   }
   read = std::ferror(file) == 0;
+  if (!read) {
+    failure.reason = std::strerror(errno);
+  }
   std::fclose(file);
   return bytes;
 }
@@ -149,9 +155,13 @@ std::string CheckSketchFile(const std::string& path) {
   const SketchRecord& record = BuiltSketchRecord();
   const std::uintmax_t limit = record.size != 0 ? record.size : kLargestSketchFile;
   bool read = false;
-  std::string bytes = ReadAtMost(path, limit, read);
+  ReadFailure failure;
+  std::string bytes = ReadAtMost(path, limit, read, failure);
+  if (!read && failure.denied) {
+    throw UploadFailure(UnreadableSketchReport(path, failure.reason));
+  }
   if (!read) {
-    throw UploadFailure(DamagedSketchReport(path, "non si riesce a leggerlo"));
+    throw UploadFailure(DamagedSketchReport(path, "non si riesce a leggerlo: " + failure.reason));
   }
   if (bytes.size() > limit) {
     throw UploadFailure(DamagedSketchReport(path, TooLargeProblem(limit, record.size != 0)));

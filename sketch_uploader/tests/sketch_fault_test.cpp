@@ -106,6 +106,41 @@ TEST(SketchFaultTest, ADamagedSketchFileIsRefusedBeforeTheBoardIsTouched) {
   }
 }
 
+// As another user, who may not read the sketch file, or the folder it is in:
+// the loader says so, and what to do, before it looks at any port.
+TEST(SketchFaultTest, ASketchFileTheUserMayNotReadIsNamedWithWhatToDo) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "needs root to run the tool as another user";
+  }
+  const LoaderWithSketch installed(InstalledSketch());
+  const std::vector<std::string> asNobody{"setpriv", "--reuid=65534", "--regid=65534",
+                                          "--clear-groups"};
+  std::vector<std::string> probe = asNobody;
+  probe.insert(probe.end(), {"test", "-x", installed.Loader()});
+  if (RunToEnd(probe).status != 0) {
+    GTEST_SKIP() << "the tool's copy is out of reach of another user";
+  }
+  std::vector<std::string> argv = asNobody;
+  argv.insert(argv.end(), {installed.Loader(), "--porta", "/dev/null"});
+  const fs::path sketch = installed.Sketch();
+  for (const fs::path& closed : {sketch, sketch.parent_path()}) {
+    SCOPED_TRACE(closed.string());
+    const fs::perms open = fs::status(closed).permissions();
+    fs::permissions(closed, fs::perms::none);
+    const ToolRun run = RunToEnd(argv);
+    fs::permissions(closed, open);
+    std::printf("  (uscita %d):\n%s\n", run.status, run.output.c_str());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.output.find("Impossibile caricare lo sketch: non hai il permesso di leggere il "
+                              "file " +
+                              sketch.string() +
+                              ", e sulla scheda non è stato scritto nulla.\nChiedi a chi "
+                              "amministra il computer di renderlo leggibile a tutti"),
+              std::string::npos);
+    EXPECT_NE(run.output.find("\nRisposta del sistema: "), std::string::npos);
+  }
+}
+
 // Whether the board's flash holds the sketch of that file, as avrdude reads
 // it back.
 bool BoardHolds(const EmulatorProcess& board, const std::string& hex) {
