@@ -89,6 +89,7 @@ struct Attempt {
   CapturedRun run;
   bool answered = false;
   bool verified = false;
+  bool writeCutShort = false;
 };
 
 Attempt RunAvrdude(const UploadPlan& plan, unsigned baud,
@@ -116,6 +117,7 @@ Attempt RunAvrdude(const UploadPlan& plan, unsigned baud,
       [&] { return holders.Found() ? Clock::time_point::min() : bounds.Due(); });
   attempt.answered = bounds.Answered();
   attempt.verified = progress.Verified();
+  attempt.writeCutShort = progress.WriteCutShort();
   return attempt;
 }
 
@@ -132,7 +134,7 @@ void Check(const Attempt& attempt, const UploadPlan& plan, const std::atomic<boo
     throw UploadFailure("Impossibile avviare avrdude (" + attempt.run.startError + ").");
   }
   if (stop != nullptr && stop->load()) {
-    throw UploadFailure("Caricamento interrotto.");
+    throw UploadFailure("Caricamento interrotto." + PartOfASketch(attempt.writeCutShort));
   }
 }
 
@@ -143,6 +145,7 @@ AvrdudeEnd EndOf(const Attempt& attempt) {
           .stopped = run.stopped,
           .stoppedBeforeTheBoard = run.stopped && !attempt.answered,
           .boardAnswered = attempt.answered,
+          .writeCutShort = attempt.writeCutShort,
           .alsoTriedBaud = 0};
 }
 

@@ -261,6 +261,11 @@ class LoaderInBackground {
   std::future<ToolRun> run_;
 };
 
+// What a report says of a write cut short.
+const std::string kPartOfASketch =
+    "La scrittura si è fermata prima della fine: ora la scheda può eseguire uno sketch "
+    "incompleto, finché un nuovo caricamento non la rimette a posto.";
+
 // The first page the bootloader writes: avrdude is well into the write.
 void WaitForTheWrite(EmulatorProcess& board) {
   ASSERT_NE(board.WaitFor("Scrittura della flash iniziata", 30s), "");
@@ -290,9 +295,10 @@ TEST(SketchFaultTest, ABoardLostDuringTheWriteIsReportedWithNoAvrdudeLeft) {
     std::printf("  %s: rapporto %.2f s dopo (uscita %d):\n%s\n", c.name.c_str(), took, run.status,
                 run.output.c_str());
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.output.find("Caricamento non riuscito: la scheda su " + board.PortPath() +
-                              " ha smesso di rispondere durante il caricamento."),
-              std::string::npos);
+    EXPECT_NE(
+        run.output.find("Caricamento non riuscito: la scheda su " + board.PortPath() +
+                        " ha smesso di rispondere durante il caricamento. " + kPartOfASketch + " "),
+        std::string::npos);
     EXPECT_EQ(run.output.find("nessun bootloader"), std::string::npos);
     EXPECT_LT(took, 7.0);
     EXPECT_EQ(AvrdudesOn(board.PortPath()), std::vector<int>{});
@@ -338,6 +344,7 @@ TEST(SketchFaultTest, AWrongChipAndAFlashThatReadsBackWrongAreEachNamed) {
     EXPECT_NE(run.output.find("Caricamento non riuscito: "), std::string::npos);
     EXPECT_NE(run.output.find(c.report), std::string::npos);
     EXPECT_NE(run.output.find(c.avrdudeSays), std::string::npos);
+    EXPECT_EQ(run.output.find(kPartOfASketch), std::string::npos) << "no write was cut short";
   }
 }
 
@@ -390,7 +397,8 @@ TEST(SketchFaultTest, AStoppedBoardIsReportedWithinTheBoundAsHavingStoppedAnswer
               run.output.c_str());
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.output.find("Caricamento non riuscito: la scheda su " + board.PortPath() +
-                            " ha smesso di rispondere durante il caricamento."),
+                            " ha smesso di rispondere durante il caricamento. " + kPartOfASketch +
+                            " Scollegala e ricollegala, poi prova di nuovo."),
             std::string::npos);
   EXPECT_EQ(run.output.find("nessun bootloader"), std::string::npos);
   EXPECT_LT(took, 7.0);  // the 5 s without progress, and avrdude's end
@@ -441,7 +449,7 @@ TEST(SketchFaultTest, ALoaderAskedToEndMidUploadSaysSoAndLeavesNoAvrdude) {
               std::chrono::duration<double>(loader.End() - asked).count(), run.status,
               run.output.c_str());
   EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.output.find("Caricamento interrotto."), std::string::npos);
+  EXPECT_NE(run.output.find("Caricamento interrotto. " + kPartOfASketch), std::string::npos);
   EXPECT_LT(std::chrono::duration<double>(loader.End() - asked).count(), 1.0);
   EXPECT_EQ(AvrdudesOn(board.PortPath()), std::vector<int>{});
 }

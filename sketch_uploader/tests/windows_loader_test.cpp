@@ -450,7 +450,9 @@ TEST(WindowsLoaderTest, ABoardLostOrStoppedDuringTheWriteIsReportedWithinTheBoun
     std::printf("  rapporto %.2f s dopo\n", took);
     ExpectReport(run, 1,
                  {"Caricamento non riuscito: la scheda su COM4 ha smesso di rispondere durante il "
-                  "caricamento."});
+                  "caricamento. La scrittura si è fermata prima della fine: ora la scheda può "
+                  "eseguire uno sketch incompleto, finché un nuovo caricamento non la rimette a "
+                  "posto."});
     EXPECT_EQ(run.output.find("nessun bootloader"), std::string::npos);
     EXPECT_LT(took, 8.0);
     EXPECT_EQ(AvrdudesRunning(), 0);
