@@ -531,6 +531,28 @@ TEST(WindowsLoaderTest, ASketchFileSwappedAfterItsCheckNeverReachesTheBoard) {
   EXPECT_EQ(verify.status, 0) << "the board holds another sketch:\n" << verify.output;
 }
 
+// The command started inside a job (by in_job.exe), as a task scheduler or
+// a school's management tool may start it, whether or not that job lets
+// its processes break away: it flashes the board, and avrdude, in the
+// loader's own job, stays inside that job too, as jobs nest on Windows 8
+// and later and under Wine. (On Windows 7, which nests none, the loader
+// starts avrdude outside that job where the job allows it.)
+TEST(WindowsLoaderTest, TheCommandStartedInsideAJobFlashesTheBoard) {
+  for (const std::vector<std::string>& options :
+       {std::vector<std::string>{}, std::vector<std::string>{"--breakaway-ok"}}) {
+    SCOPED_TRACE(options.size());
+    EmulatorProcess board({}, {"--vuota"});
+    ASSERT_NE(board.WaitFor("Nessuno sketch nella flash", 5s), "");
+    MapWinePortAndRestart(4, board.PortPath());
+    std::vector<std::string> argv{(kBuild / "sketch_uploader/tests/in_job.exe").string()};
+    argv.insert(argv.end(), options.begin(), options.end());
+    argv.push_back((kBuild / "brenvale-carica-sketch.exe").string());
+    ExpectReport(Wine(argv), 0,
+                 {"lo sketch dimmer è sulla scheda, verificato.", "in_job: nel job avrdude.exe "});
+    EXPECT_NE(board.WaitFor("Sketch caricato dal bootloader: ", 5s), "");
+  }
+}
+
 TEST(WindowsLoaderTest, ADamagedSketchIsRefusedBeforeTheBoardIsTouched) {
   EmulatorProcess board({}, {"--vuota"});
   ASSERT_NE(board.WaitFor("Nessuno sketch nella flash", 5s), "");

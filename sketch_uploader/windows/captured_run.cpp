@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "command_line.h"
+#include "job_start.h"
 #include "system_message.h"
 #include "windows_api.h"
 
@@ -190,34 +191,6 @@ class Feed {
   HANDLE thread_ = nullptr;
 };
 
-// A job object that ends every process in it once its last handle closes.
-HANDLE KillOnCloseJob() {
-  HANDLE job = CreateJobObjectW(nullptr, nullptr);
-  if (job == nullptr) {
-    return nullptr;
-  }
-  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
-  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-  if (SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits) ==
-      0) {
-    CloseHandle(job);
-    return nullptr;
-  }
-  return job;
-}
-
-// The new process, suspended, into the job; nullptr where it cannot go
-// there (a Windows before 8 with this program already in a job), which
-// leaves it uncontained.
-HANDLE IntoJob(HANDLE process) {
-  HANDLE job = KillOnCloseJob();
-  if (job != nullptr && AssignProcessToJobObject(job, process) == 0) {
-    CloseHandle(job);
-    job = nullptr;
-  }
-  return job;
-}
-
 }  // namespace
 
 CapturedRun RunCaptured(const RunRequest& request,
@@ -253,17 +226,22 @@ CapturedRun RunCaptured(const RunRequest& request,
   std::wstring commandLine = QuotedCommandLine(request.argv);
   const std::wstring program = WideFromUtf8(request.program);
   const std::wstring folder = WideFromUtf8(request.workingDirectory);
-  PROCESS_INFORMATION process{};
-  CapturedRun run;
   // A program run from a console shares it, which costs nothing; from the
   // window, which has none, it gets none either rather than one of its own.
   DWORD flags = GetConsoleWindow() != nullptr ? 0 : CREATE_NO_WINDOW;
   if (request.contained) {
     flags |= CREATE_SUSPENDED;
   }
-  if (CreateProcessW(program.empty() ? nullptr : program.c_str(), commandLine.data(), nullptr,
-                     nullptr, TRUE, flags, nullptr, folder.empty() ? nullptr : folder.c_str(),
-                     &startup, &process) == 0) {
+  const CreateSuspended create = [&](DWORD extraFlags, PROCESS_INFORMATION& process) {
+    return CreateProcessW(program.empty() ? nullptr : program.c_str(), commandLine.data(), nullptr,
+                          nullptr, TRUE, flags | extraFlags, nullptr,
+                          folder.empty() ? nullptr : folder.c_str(), &startup, &process) != 0;
+  };
+  Handle job(request.contained ? KillOnCloseJob() : nullptr);
+  PROCESS_INFORMATION process{};
+  CapturedRun run;
+  const JobStart start = StartInJob(job.get(), create, process);
+  if (start == JobStart::kNotStarted) {
     const DWORD error = GetLastError();
     run.notFound = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
     run.startError = SystemMessage(error);
@@ -271,7 +249,7 @@ CapturedRun RunCaptured(const RunRequest& request,
   }
   run.started = true;
   Feed feed;  // ended after the program, which the child ends first
-  Child child(process.hProcess, request.contained ? IntoJob(process.hProcess) : nullptr);
+  Child child(process.hProcess, start == JobStart::kInside ? job.release() : nullptr);
   if (request.contained) {
     ResumeThread(process.hThread);
   }
