@@ -32,7 +32,10 @@ std::vector<std::string> AvrdudeArgs(const UploadPlan& plan, unsigned baud) {
 class UploadBounds {
  public:
   UploadBounds(const UploadPlan& plan, unsigned baud, const std::atomic<bool>* stop)
-      : start_(Clock::now()), transfer_(TransferBound(plan.sketch.size(), baud)), stop_(stop) {}
+      : start_(Clock::now()),
+        answer_(BoardAnswersWithin(plan.attempts)),
+        transfer_(TransferBound(plan.sketch.size(), baud)),
+        stop_(stop) {}
   // avrdude has said something, and the reader has taken it.
   void Heard(const ProgressReader& reader) {
     if (reader.HeardTheBoard() && !answered_) {
@@ -46,7 +49,7 @@ class UploadBounds {
       return Clock::time_point::min();
     }
     if (!answered_) {
-      return start_ + kBoardAnswersWithin;
+      return start_ + answer_;
     }
     return std::min(lastMove_ + kStillAtMost, answeredAt_ + transfer_);
   }
@@ -54,6 +57,7 @@ class UploadBounds {
 
  private:
   Clock::time_point start_;
+  Clock::duration answer_;
   Clock::duration transfer_;
   const std::atomic<bool>* stop_;
   bool answered_ = false;
@@ -150,6 +154,12 @@ AvrdudeEnd EndOf(const Attempt& attempt) {
 }
 
 }  // namespace
+
+std::chrono::milliseconds BoardAnswersWithin(unsigned attempts) {
+  // avrdude's start, its open and first reset of the board (and Wine's
+  // start, under Wine), then each attempt.
+  return std::chrono::seconds(3) + attempts * kOneAttemptAtMost;
+}
 
 std::chrono::milliseconds TransferBound(std::uintmax_t sketchFileBytes, unsigned baud) {
   // At most half the file's characters are the sketch's bytes; each is

@@ -388,7 +388,8 @@ TEST(WindowsLoaderTest, APortThatBrenvaleHoldsNamesIt) {
   brenvale.Quit();
 }
 
-// avrdude's own attempts there would take some 33 s at each speed.
+// avrdude.exe's attempts take some 11 s each: by default it makes two, and
+// both run to their end.
 TEST(WindowsLoaderTest, ABoardThatNeverAnswersFailsWithinTheBound) {
   const PseudoTerminal line;
   MapWinePortAndRestart(4, line.SlavePath());
@@ -397,7 +398,7 @@ TEST(WindowsLoaderTest, ABoardThatNeverAnswersFailsWithinTheBound) {
                {"Caricamento non riuscito: la scheda su COM4 non risponde.\nNon ha risposto a "
                 "115200 baud.",
                 "brenvale-carica-sketch --porta COM4 --baud 57600",
-                "Messaggi originali di avrdude, in inglese:", "not in sync"});
+                "Messaggi originali di avrdude, in inglese:", "attempt 2 of 2: not in sync"});
   EXPECT_LT(run.seconds, 30);
 }
 
