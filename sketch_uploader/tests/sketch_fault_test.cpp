@@ -84,6 +84,10 @@ TEST(SketchFaultTest, ADamagedSketchFileIsRefusedBeforeTheBoardIsTouched) {
       {"empty", "", 0, "il file è vuoto"},
       {"8 GiB", whole, std::uintmax_t{8} << 30,
        "supera i " + largest + " byte dello sketch di questa versione di Brenvale"},
+      // Sound Intel HEX, but not the sketch that this build made and recorded.
+      {"only an end record", ":00000001FF\r\n", 0, "è di 13 byte invece di " + largest},
+      {"one data record changed, its checksum right", WithOneByteChanged(whole), 0,
+       "non è quello di questa versione di Brenvale: il suo SHA-256 è diverso"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -554,21 +554,34 @@ TEST(WindowsLoaderTest, TheCommandStartedInsideAJobFlashesTheBoard) {
   }
 }
 
+// A damaged file, and sound Intel HEX files that are not the sketch that
+// the Windows build made and recorded.
 TEST(WindowsLoaderTest, ADamagedSketchIsRefusedBeforeTheBoardIsTouched) {
-  EmulatorProcess board({}, {"--vuota"});
-  ASSERT_NE(board.WaitFor("Nessuno sketch nella flash", 5s), "");
-  MapWinePortAndRestart(4, board.PortPath());
-  const UnpackedFolder unpacked(kZipLoader);
-  const fs::path hex = fs::path(unpacked.Exe("dimmer.hex"));
-  std::ifstream in(hex, std::ios::binary);
-  std::string whole{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  in.close();
-  std::ofstream(hex, std::ios::binary | std::ios::trunc)
-      << whole.substr(0, whole.rfind(":00000001FF"));
-  ExpectReport(Wine({unpacked.Exe("brenvale-carica-sketch.exe")}), 1,
-               {"è danneggiato (manca il record di fine: il file è troncato), e sulla scheda non è "
-                "stato scritto nulla. Per riaverlo integro estrai di nuovo lo zip di Brenvale"});
-  EXPECT_EQ(board.WaitFor("Porta aperta", 300ms), "") << "the board was touched";
+  const std::string whole = ReadWhole(kBuild / "dimmer.hex");
+  ASSERT_NE(whole.rfind(":00000001FF"), std::string::npos);
+  const std::string size = std::to_string(whole.size());
+  const struct {
+    std::string sketch;
+    std::string problem;
+  } cases[] = {
+      {whole.substr(0, whole.rfind(":00000001FF")), "manca il record di fine: il file è troncato"},
+      {":00000001FF\r\n", "è di 13 byte invece di " + size},
+      {WithOneByteChanged(whole),
+       "non è quello di questa versione di Brenvale: il suo SHA-256 è diverso"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.problem);
+    EmulatorProcess board({}, {"--vuota"});
+    ASSERT_NE(board.WaitFor("Nessuno sketch nella flash", 5s), "");
+    MapWinePortAndRestart(4, board.PortPath());
+    const UnpackedFolder unpacked(kZipLoader);
+    std::ofstream(unpacked.Exe("dimmer.hex"), std::ios::binary | std::ios::trunc) << c.sketch;
+    ExpectReport(Wine({unpacked.Exe("brenvale-carica-sketch.exe")}), 1,
+                 {"è danneggiato (" + c.problem +
+                  "), e sulla scheda non è stato scritto nulla. Per riaverlo integro estrai di "
+                  "nuovo lo zip di Brenvale"});
+    EXPECT_EQ(board.WaitFor("Porta aperta", 300ms), "") << "the board was touched";
+  }
 }
 
 }  // namespace
