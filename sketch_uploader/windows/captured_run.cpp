@@ -170,7 +170,7 @@ class Feed {
       CloseHandle(writeEnd);
       throw std::runtime_error("CreateThread: " + SystemMessage(GetLastError()));
     }
-    work.release();  // the thread's now
+    static_cast<void>(work.release());  // the thread's now, even if it has ended
   }
   // Once the program has ended its pipe breaks, and the thread ends; a
   // write that still waits (the pipe held by a program left behind) is
