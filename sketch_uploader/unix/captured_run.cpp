@@ -220,8 +220,8 @@ ssize_t WriteWithoutSigpipe(int fd, const char* bytes, std::size_t size) {
   const ssize_t wrote = ::write(fd, bytes, size);
   const int error = errno;
   if (wrote < 0 && error == EPIPE && !wasPending) {
-    const timespec now{};
-    while (::sigtimedwait(&pipeSignal, nullptr, &now) < 0 && errno == EINTR) {
+    const timespec noWait{};
+    while (::sigtimedwait(&pipeSignal, nullptr, &noWait) < 0 && errno == EINTR) {
     }
   }
   pthread_sigmask(SIG_SETMASK, &before, nullptr);
