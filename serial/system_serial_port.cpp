@@ -233,7 +233,7 @@ SerialError SystemSerialPort::Failure(SerialError::Kind kind, const std::string&
 
 SerialError SystemSerialPort::Unsent(std::size_t inDriver) const {
   return Failure(
-      Kind::kLineFailed,
+      Kind::kLineStalled,
       std::to_string(queue_.Bytes() + inDriver) + " byte non trasmessi: la linea non li accetta",
       SerialError::Source::kProgram);
 }

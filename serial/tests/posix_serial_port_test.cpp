@@ -337,7 +337,7 @@ TEST_F(PosixSerialPortTest, ClosingOnAStalledBoardGivesUpInTimeAndSaysWhatWasLos
   const auto waited = Clock::now() - closing;
   EXPECT_GT(waited, allowed - std::chrono::milliseconds(50));
   EXPECT_LT(waited, allowed + std::chrono::milliseconds(500));
-  EXPECT_EQ(error.kind(), Kind::kLineFailed);
+  EXPECT_EQ(error.kind(), Kind::kLineStalled);
   EXPECT_NE(std::string(error.what()).find("\nDettagli: "), std::string::npos) << error.what();
   EXPECT_NE(error.reason().find(" byte non trasmessi: la linea non li accetta"), std::string::npos)
       << error.reason();
