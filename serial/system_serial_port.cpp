@@ -15,6 +15,10 @@ using Kind = SerialError::Kind;
 // bytes on: the line carries these after the driver counts none.
 constexpr std::size_t kAdapterBuffer = 256;
 
+// What a USB serial driver may pass on at once, and so hold with no sign of
+// progress while the line carries it.
+constexpr std::size_t kDriverBlock = 4096;
+
 // How often closing looks at the driver while it waits: it may empty sooner
 // than foreseen.
 constexpr auto kLook = std::chrono::milliseconds(10);
@@ -164,11 +168,13 @@ void SystemSerialPort::LookAtLine(bool nothingToTake) {
 
 // The longest a sound line goes without taking a byte that the driver holds:
 // a USB serial driver passes bytes on in blocks of some kilobytes, and a
-// driver may show nothing of a write until all of it has left (Windows ends
-// a write only then), each at the line's pace; twice that, and time for a
-// device that is slow to answer.
+// driver that hides a write until all of it has left hides the whole command
+// under way, each at the line's pace; twice that, and time for a device that
+// is slow to answer. A driver that takes more as the line makes room shows
+// progress within a long command too.
 SystemSerialPort::Clock::time_point SystemSerialPort::GiveUpAt() const {
-  return lastProgress_ + std::chrono::seconds(2) + 2 * WireTime(settings_, 4096 + lastCommandSize_);
+  const std::size_t hidden = kDriverBlock + (HidesWrites() ? lastCommandSize_ : 0);
+  return lastProgress_ + std::chrono::seconds(2) + 2 * WireTime(settings_, hidden);
 }
 
 void SystemSerialPort::Flush() {

@@ -57,6 +57,10 @@ class SystemSerialPort : public SerialBackend {
   virtual void AwaitRoom(Clock::time_point deadline) = 0;
   // Throws away what the driver still holds.
   virtual void Discard() noexcept = 0;
+  // Whether the driver may show nothing of a command it was given until all
+  // of it has left the line (Windows ends a write only then), rather than
+  // taking more as the line makes room.
+  virtual bool HidesWrites() const { return false; }
   // Gives the port back as it was found; does nothing when none is held.
   virtual void Release() noexcept = 0;
 

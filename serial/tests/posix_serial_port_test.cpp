@@ -331,9 +331,10 @@ TEST_F(PosixSerialPortTest, ClosingOnAStalledBoardGivesUpInTimeAndSaysWhatWasLos
   const auto closing = Clock::now();
   const SerialError error = Refusal([&] { MSComm1->SetPortOpen(false); });
   // Once the line has taken nothing for as long as its speed allows, with a
-  // driver that passes on blocks of some kilobytes or the whole command at once.
+  // driver that passes on blocks of some kilobytes. A terminal takes more of
+  // a long command as the line makes room, so the wait does not grow with it.
   const auto allowed =
-      std::chrono::seconds(2) + 2 * WireTime(ParseLineSettings("115200,N,8,1"), 4096 + 30'000);
+      std::chrono::seconds(2) + 2 * WireTime(ParseLineSettings("115200,N,8,1"), 4096);
   const auto waited = Clock::now() - closing;
   EXPECT_GT(waited, allowed - std::chrono::milliseconds(50));
   EXPECT_LT(waited, allowed + std::chrono::milliseconds(500));
