@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,13 @@ extern const char* const kCom4;
 // How the usage line shows a port, and where it sends the reader.
 extern const char* const kPortPlaceholder;
 extern const char* const kUsageReference;
+
+// avrdude's attempts to reach the board's bootloader, each of which resets
+// the board: how many the loader asks for unless the user says, and how
+// long one takes at most here where nothing answers (avrdude's read
+// timeout and the reset).
+extern const unsigned kDefaultAttempts;
+extern const std::chrono::milliseconds kOneAttemptAtMost;
 
 bool Com4Exists();
 

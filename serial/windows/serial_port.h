@@ -35,6 +35,8 @@ class Win32SerialPort : public SystemSerialPort {
   std::size_t InDriver() override;
   void AwaitRoom(Clock::time_point deadline) override;
   void Discard() noexcept override;
+  // A write ends only once the line has carried all of it.
+  bool HidesWrites() const override { return true; }
   void Release() noexcept override;
 
   std::vector<SerialPortInfo> ListPorts() const override;

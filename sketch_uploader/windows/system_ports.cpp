@@ -32,6 +32,11 @@ DWORD OpenFailure(const std::string& port) {
 const char* const kCom4 = "COM4";
 const char* const kPortPlaceholder = "COMn";
 const char* const kUsageReference = " (vedi LEGGIMI.txt, capitolo 3)";
+// avrdude.exe's read timeouts (5 s, and 5 s more for each byte) make 10 s
+// for the one byte it waits for: 10,8 s an attempt, measured under Wine.
+// Two take as long as three elsewhere.
+const unsigned kDefaultAttempts = 2;
+const std::chrono::milliseconds kOneAttemptAtMost{11500};
 
 bool Com4Exists() {
   wchar_t target[512];
