@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cwchar>
 
+#include "port_name.h"
 #include "ports_devices.h"
 #include "system_message.h"
 
@@ -35,16 +36,6 @@ std::string UsbText(const UsbId& id) {
   char text[16];
   std::snprintf(text, sizeof text, "%04x:%04x", id.vendor & 0xFFFFU, id.product & 0xFFFFU);
   return text;
-}
-
-// The number of a name such as COM5, whatever its case; 0 for any other.
-unsigned PortNumber(const std::wstring& name) {
-  if (name.size() < 4 || name.size() > 6 || !SameName(name.substr(0, 3), L"COM") ||
-      !std::all_of(name.begin() + 3, name.end(),
-                   [](wchar_t c) { return c >= L'0' && c <= L'9'; })) {
-    return 0;
-  }
-  return static_cast<unsigned>(std::wcstoul(name.c_str() + 3, nullptr, 10));
 }
 
 bool LooksLikeBoard(const PortDevice& device) {
@@ -226,7 +217,7 @@ Status Run(const std::vector<std::wstring>& arguments, PortNumberSteps& steps, P
   }
   const std::string boardText = "la scheda " + BoardName(*board);
   const std::wstring oldName = board->portName;
-  const unsigned old = PortNumber(oldName);
+  const unsigned old = ComPortNumber(oldName);
   const std::wstring physical = ports.PhysicalDeviceObject(*board);
   const std::wstring before = oldName.empty() ? L"" : steps.PortTarget(oldName);
   WriteCom4(*board, ports, steps, reserved);

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -137,6 +138,10 @@ void PseudoTerminal::WriteOnTheProgramsSide(const std::string& bytes) {
   Check(::write(slaveKeeper_, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()),
         "write slave");
 }
+
+void PseudoTerminal::StopOutput() { Check(::tcflow(slaveKeeper_, TCOOFF) == 0, "tcflow"); }
+
+void PseudoTerminal::ResumeOutput() { Check(::tcflow(slaveKeeper_, TCOON) == 0, "tcflow"); }
 
 void PseudoTerminal::CloseMaster() {
   if (master_ >= 0) {

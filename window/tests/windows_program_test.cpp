@@ -5,6 +5,7 @@
 #include <termios.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -191,13 +192,84 @@ TEST_F(WindowsProgramTest, ALongEntryWaitsForTheBoardWithoutHoldingTheWindowOrBe
   // for the line would answer only once the board read. (The 60 s only end a
   // failing test.)
   EXPECT_EQ(Driver("click-handled Command1 60").status, 0) << "the window waits for the line";
-  Driver("close");  // the window goes at once; what is queued still goes out
-  EXPECT_EQ(Driver("wait-gone 5").status, 0);
+  // The window stays while what is queued goes out, and says so; it answers
+  // meanwhile. Once the board reads, all of it arrives and the program ends
+  // by itself.
+  Driver("close");
+  const testing::ShellResult notice = Driver("wait-notice 15");
+  EXPECT_EQ(notice.status, 0) << "no closing notice";
+  EXPECT_EQ(notice.output, "Brenvale sta inviando gli ultimi valori alla scheda...");
+  EXPECT_EQ(Driver("responsive 60").status, 0);
 
   const std::string received = board.Read(30003, 20000ms);
   EXPECT_EQ(received.size(), 30003u);
   EXPECT_TRUE(received == std::string(30000, '0') + "255");
   EXPECT_EQ(brenvale.Exit(15s), 0);
+  EXPECT_EQ(Driver("wait-gone 0").status, 0);
+}
+
+// Whether a process other than this test holds the device open: Wine's own
+// open of a COM port is not exclusive, so another program's open would not
+// tell.
+bool HeldElsewhere(const std::string& device) {
+  const std::string self = std::to_string(getpid());
+  std::error_code error;
+  for (const auto& process : std::filesystem::directory_iterator("/proc", error)) {
+    const std::string pid = process.path().filename();
+    if (pid == self || pid.find_first_not_of("0123456789") != std::string::npos) {
+      continue;  // this test, also as "self", and what is no process
+    }
+    std::error_code unreadable;
+    for (const auto& fd : std::filesystem::directory_iterator(process.path() / "fd", unreadable)) {
+      std::error_code gone;
+      if (std::filesystem::read_symlink(fd.path(), gone) == device) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+std::chrono::milliseconds Since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                               start);
+}
+
+// Esci while the board takes nothing: the window stays and says that
+// Brenvale is still sending, the focus on "Interrompi", and COM4 stays held.
+// "Interrompi" frees COM4 and ends the program at once, long before the
+// stalled line would be given up on.
+TEST_F(WindowsProgramTest, ClosedWhileTheBoardTakesNothingInterrompiFreesCom4AndEndsAtOnce) {
+  MapCom4(board.SlavePath());
+  auto brenvale = Start();
+  ASSERT_EQ(Driver("wait-window 30").status, 0);
+  Driver("set-text 128 30000");  // the board reads nothing of it
+  ASSERT_EQ(Driver("click-handled Command1 60").status, 0);
+  const auto closing = std::chrono::steady_clock::now();
+  Driver("click Command3");
+  const testing::ShellResult notice = Driver("wait-notice 15");
+  const auto noticed = Since(closing);
+  ASSERT_EQ(notice.status, 0) << "no closing notice";
+  EXPECT_EQ(notice.output, "Brenvale sta inviando gli ultimi valori alla scheda...");
+  EXPECT_EQ(Driver("focused").output, "Command4");
+  EXPECT_TRUE(HeldElsewhere(board.SlavePath())) << "COM4 let go with values unsent";
+
+  const auto pressed = std::chrono::steady_clock::now();
+  Driver("click Command4");
+  bool free = false;
+  while (!free && Since(pressed) < 15s) {
+    free = !HeldElsewhere(board.SlavePath());
+  }
+  const auto freed = Since(pressed);
+  EXPECT_TRUE(free);
+  EXPECT_EQ(brenvale.Exit(15s), 0);
+  const auto ended = Since(pressed);
+  EXPECT_LT(ended, 10s) << "the program waited for the line";
+  std::printf(
+      "notice seen %lld ms after Esci (the look a Wine process of its own); after Interrompi "
+      "COM4 free in %lld ms, the program ended in %lld ms\n",
+      static_cast<long long>(noticed.count()), static_cast<long long>(freed.count()),
+      static_cast<long long>(ended.count()));
 }
 
 // The Windows folder that a variable of the user's environment names, as a
