@@ -308,7 +308,7 @@ UucpLock::Retired UucpLock::Retire(const Look& stale) const {
     return errno == ENOENT ? Retired::kLookAgain : Retired::kForbidden;
   }
   if (!IsAt(aside, stale.info)) {
-    ::link(aside.c_str(), file_.c_str());  // fails, rightly, over a lock made since
+    (void)!::link(aside.c_str(), file_.c_str());  // fails, rightly, over a lock made since
   }
   ::unlink(aside.c_str());
   return Retired::kLookAgain;
