@@ -94,6 +94,7 @@ class WindowsProgramTest : public ::testing::Test {
 
 TEST_F(WindowsProgramTest, OpensTheLineSendsRefusesResetsAndExits) {
   MapCom4(board.SlavePath());
+  const auto started = std::chrono::steady_clock::now();  // before the program opens COM4
   auto brenvale = Start();
   ASSERT_EQ(Driver("wait-window 30").status, 0) << "the window did not appear";
 
@@ -104,10 +105,13 @@ TEST_F(WindowsProgramTest, OpensTheLineSendsRefusesResetsAndExits) {
   EXPECT_EQ(line.c_oflag & OPOST, 0u);
 
   // Clicked as soon as the window shows: the entry waits for the board,
-  // which the open has just restarted, then goes out whole.
+  // which the open has just restarted, then goes out whole. (On a machine
+  // so busy that the click came after the hold, only the second shows.)
   Driver("set-text 128");
   Driver("click Command1");
-  EXPECT_EQ(board.Read(3, 300ms), "");
+  if (std::chrono::steady_clock::now() - started + 300ms < kBoardStartupHold) {
+    EXPECT_EQ(board.Read(3, 300ms), "");
+  }
   EXPECT_EQ(board.Read(3, kBoardWait), "128");
 
   const struct {
