@@ -74,6 +74,8 @@ void BoardSession::Say(const char* format, ...) {
   va_end(args);
 }
 
+// What came is given to the board at the moment it came: the board runs on
+// to it first, where its emulation has fallen behind the wall's clock.
 void BoardSession::Step() {
   for (const PortWatch::Event& event : watch_.Take()) {
     const auto since = std::chrono::duration_cast<std::chrono::nanoseconds>(event.at - start_);
