@@ -29,8 +29,8 @@ TEST(SetupPromptsTest, EachBoxShowsItsThreePartsAndEnterAndEscCloseIt) {
       EXPECT_EQ(shown[0].buttons, (std::vector<std::wstring>{L"Mostra i dettagli", L"Chiudi"}));
     }
     bool answer = true;
-    const auto asked = testing::AnswerMessageBoxes(
-        nullptr, [&] { answer = prompts.Ask(kReport); }, key);
+    const auto ask = [&] { answer = prompts.Ask(kReport); };
+    const auto asked = testing::AnswerMessageBoxes(nullptr, ask, key);
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].buttons, (std::vector<std::wstring>{L"Mostra i dettagli", L"Sì", L"No"}));
     EXPECT_FALSE(answer);

@@ -62,8 +62,8 @@ TEST(Com4ReportTest, EnterAndEscCloseAReport) {
   const SerialError busy(Kind::kBusy, "COM4", "\\\\.\\COM4", "Accesso negato (codice 5)");
   const SerialError error(busy, ReportOfBusyPort({}));
   for (const WPARAM key : {WPARAM{VK_RETURN}, WPARAM{VK_ESCAPE}}) {
-    const auto shown = testing::AnswerMessageBoxes(
-        nullptr, [&] { ReportError(error); }, key);
+    const auto report = [&] { ReportError(error); };
+    const auto shown = testing::AnswerMessageBoxes(nullptr, report, key);
     ASSERT_EQ(shown.size(), 1u) << "key " << key;
     EXPECT_EQ(shown[0].instruction, Wide8(error.report().problem));
   }

@@ -552,8 +552,8 @@ TEST_F(Win32Form1Test, ClosedWhileTheLineTakesNothingItSaysSoUntilGivenUpOrDone)
     SendMessageW(Control("Command3"), BM_CLICK, 0, 0);
     SendMessageW(Control("Command2"), BM_CLICK, 0, 0);  // closing: it runs no more
     EXPECT_TRUE(IsWindowVisible(window));
-    ASSERT_TRUE(PumpUntil(
-        *form1, [&] { return IsWindowVisible(Control("Label4")) != FALSE; }, &quit));
+    const auto noticeShown = [&] { return IsWindowVisible(Control("Label4")) != FALSE; };
+    ASSERT_TRUE(PumpUntil(*form1, noticeShown, &quit));
     EXPECT_EQ(TextOf(Control("Label4")), L"Brenvale sta inviando gli ultimi valori alla scheda...");
     EXPECT_EQ(TextOf(Control("Command4")), L"Interrompi");
     for (const char* control : {"Text1", "Command1", "Command2", "Command3", "Option1"}) {
@@ -570,8 +570,8 @@ TEST_F(Win32Form1Test, ClosedWhileTheLineTakesNothingItSaysSoUntilGivenUpOrDone)
               1,          0,          {}};
       form1->DispatchOne(key);
     }
-    EXPECT_TRUE(PumpUntil(
-        *form1, [&] { return IsWindow(window) == FALSE; }, &quit));
+    const auto gone = [&] { return IsWindow(window) == FALSE; };
+    EXPECT_TRUE(PumpUntil(*form1, gone, &quit));
     const std::vector<std::string> expected{"open COM4 9600",
                                             chosen == "the line moves" ? "close" : "abandon"};
     EXPECT_EQ(line, expected);
