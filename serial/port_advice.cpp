@@ -140,8 +140,10 @@ std::string UdevRuleSteps(const UsbId& id) {
 
 std::string ReportText(const PortReport& report) {
   std::string text = report.problem;
-  if (!report.action.empty()) {
-    text += "\n" + report.action;
+  for (const std::string* part : {&report.action, &report.command}) {
+    if (!part->empty()) {
+      text += "\n" + *part;
+    }
   }
   if (!report.details.empty()) {
     text += "\n\n" + report.details;
