@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "port_advice.h"
+
 namespace brenvale::upload {
 
 // How an avrdude run that failed ended.
@@ -19,7 +21,8 @@ struct AvrdudeEnd {
 bool BoardNeverAnswered(const AvrdudeEnd& end);
 
 // The Italian report of an avrdude run that failed on the port at that
-// speed: what happened, what to try, and avrdude's own words.
-std::string AvrdudeFailureReport(const AvrdudeEnd& end, const std::string& port, unsigned baud);
+// speed: what happened, what to try (on a terminal, the command line that
+// may do better too), and in the details avrdude's own words.
+PortReport AvrdudeFailureReport(const AvrdudeEnd& end, const std::string& port, unsigned baud);
 
 }  // namespace brenvale::upload

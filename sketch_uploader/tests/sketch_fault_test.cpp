@@ -86,10 +86,12 @@ TEST(SketchFaultTest, ADamagedSketchFileIsRefusedBeforeTheBoardIsTouched) {
     const ToolRun run = RunToEnd({BRENVALE_WITH_COM4, board.PortPath(), installed.Loader()});
     std::printf("  %s (uscita %d):\n%s\n", c.name.c_str(), run.status, run.output.c_str());
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.output.find("Impossibile caricare lo sketch: il file " + installed.Sketch() +
-                              " è danneggiato (" + c.problem +
-                              "), e sulla scheda non è stato scritto nulla. Reinstalla il "
-                              "pacchetto brenvale"),
+    EXPECT_NE(run.output.find("Impossibile caricare lo sketch: il file dimmer.hex è danneggiato, e "
+                              "sulla scheda non è stato scritto nulla.\nChiedi all'insegnante "
+                              "(o al tecnico della scuola) di reinstallare il pacchetto brenvale"),
+              std::string::npos);
+    EXPECT_NE(run.output.find("Il file: " + installed.Sketch() +
+                              ".\nChe cosa non va: " + c.problem + "."),
               std::string::npos);
     EXPECT_NE(run.output.find("sudo apt install --reinstall brenvale"), std::string::npos);
     EXPECT_EQ(board.WaitFor("Porta aperta", 300ms), "") << "the board was touched";
@@ -255,7 +257,8 @@ TEST(SketchFaultTest, AWrongChipAndAFlashThatReadsBackWrongAreEachNamed) {
 }
 
 // An avrdude that leaves a process behind holding its output, and that
-// verifies nothing: the loader ends with it, and does not say "verificato".
+// verifies nothing: the loader ends with it, and does not say that the
+// check succeeded.
 TEST(SketchFaultTest, AForkingAvrdudeIsEndedWithItsEndAndNoVerifyIsNoVerified) {
   const fs::path folder =
       fs::temp_directory_path() / ("forking-avrdude-" + std::to_string(::getpid()));
@@ -273,8 +276,8 @@ TEST(SketchFaultTest, AForkingAvrdudeIsEndedWithItsEndAndNoVerifyIsNoVerified) {
   const double took = SecondsSince(start);
   std::printf("  %.2f s (uscita %d):\n%s\n", took, run.status, run.output.c_str());
   EXPECT_EQ(run.status, 0);
-  EXPECT_NE(run.output.find("lo sketch dimmer è sulla scheda. Ora la scheda"), std::string::npos);
-  EXPECT_EQ(run.output.find("verificato"), std::string::npos);
+  EXPECT_NE(run.output.find("lo sketch dimmer è sulla scheda.\nOra la scheda"), std::string::npos);
+  EXPECT_EQ(run.output.find("verifica"), std::string::npos);
   EXPECT_LT(took, 3.0);
   bool sleeping = false;
   for (const auto& entry : fs::directory_iterator("/proc")) {
@@ -328,9 +331,7 @@ TEST(SketchFaultTest, OfTwoLoadersStartedTogetherOneFlashesAndTheOtherIsRefused)
   EXPECT_NE(flashed.output.find("Fatto in "), std::string::npos);
   EXPECT_EQ(refused.status, 1);
   EXPECT_NE(refused.output.find("Impossibile usare la porta " + board.PortPath() +
-                                ": la porta è già usata da un altro programma."),
-            std::string::npos);
-  EXPECT_NE(refused.output.find("La porta è già usata da brenvale-carica (PID "),
+                                ": la porta è già usata da brenvale-carica (PID "),
             std::string::npos);
   EXPECT_NE(board.WaitFor("Sketch caricato dal bootloader: ", 5s), "");
   EXPECT_NE(board.WaitFor("Sketch avviato", 5s), "");

@@ -88,6 +88,15 @@ QWidget* LoaderWindow::MakeControl(const LoaderControl& layout) {
     case LoaderControlKind::kLabel: {
       auto* label = new QLabel(text, this);
       label->setTextFormat(Qt::PlainText);
+      if (layout.bold) {
+        QFont bold = font();
+        bold.setBold(true);
+        label->setFont(bold);
+      }
+      if (layout.lines > 1) {
+        label->setWordWrap(true);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+      }
       return label;
     }
     case LoaderControlKind::kReport: {
@@ -179,7 +188,7 @@ void LoaderWindow::SetChoices(std::string_view control, const std::vector<std::s
   for (const std::string& entry : entries) {
     choice->addItem(QString::fromStdString(entry));
   }
-  choice->setCurrentIndex(entries.empty() ? -1 : static_cast<int>(chosen));
+  choice->setCurrentIndex(chosen < entries.size() ? static_cast<int>(chosen) : -1);
 }
 
 bool LoaderWindow::Ask(const std::string& question) {

@@ -25,8 +25,10 @@ bool IsComName(const std::string& name) {
          std::stoi(name.substr(3)) <= 256;
 }
 
-std::string Refused(const std::string& port, const std::string& reason, const std::string& what) {
-  return "Impossibile usare la porta " + port + " (" + reason + ")" + what;
+// The port that would not open, and the system's reason for it.
+PortReport Refused(const std::string& port, const std::string& reason, const std::string& what,
+                   const std::string& action) {
+  return {"Impossibile usare la porta " + port + ": " + what, action, SystemReasonLine(reason)};
 }
 
 // 0 when the port opens (and it is closed again at once), else the reason.
@@ -46,19 +48,22 @@ DWORD OpenFailure(const std::string& port) {
 const char* const kCom4 = "COM4";
 const char* const kPortPlaceholder = "COMn";
 const char* const kUsageReference = " (vedi LEGGIMI.txt, capitolo 3)";
+const char* const kGuide = "la guida LEGGIMI.txt, nella cartella di Brenvale";
+
+const bool kLookIsQuick = true;
 
 bool Com4Exists() {
   wchar_t target[512];
   return QueryDosDeviceW(L"COM4", target, 512) != 0;
 }
 
-std::string NamedPortProblem(const std::string& name) {
+PortProblem NamedPortProblem(const std::string& name) {
   if (!IsComName(name)) {
-    return ": non è il nome di una porta seriale, che si scrive come COM3.";
+    return {"non è il nome di una porta seriale, che si scrive come COM3.", ""};
   }
   wchar_t target[512];
   if (QueryDosDeviceW(WideFromUtf8(name).c_str(), target, 512) == 0) {
-    return " (" + SystemMessage(GetLastError()) + "): la porta non esiste su questo computer.";
+    return {"la porta non esiste su questo computer.", SystemMessage(GetLastError())};
   }
   return {};
 }
@@ -76,7 +81,7 @@ std::vector<std::string> KnownHolders(const std::string& port) {
   return {holder};
 }
 
-std::string HeldPortReport(const std::string& port, const std::vector<std::string>& holders) {
+PortReport HeldPortReport(const std::string& port, const std::vector<std::string>& holders) {
   return BusyPortReport(port, "", holders);
 }
 
@@ -106,10 +111,12 @@ void ExplainOpenFailure(const std::string& port) {
       throw UploadFailure(BusyPortReport(port, SystemMessage(error), KnownHolders(port)));
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
-      throw UploadFailure(
-          Refused(port, SystemMessage(error), ": la porta non esiste su questo computer."));
+      throw UploadFailure(Refused(port, SystemMessage(error),
+                                  "la porta non esiste su questo computer.",
+                                  "Ricollega la scheda, poi prova di nuovo."));
     default:
-      throw UploadFailure(Refused(port, SystemMessage(error), "."));
+      throw UploadFailure(Refused(port, SystemMessage(error), "la porta non si apre.",
+                                  "Scollega e ricollega la scheda, poi prova di nuovo."));
   }
 }
 
@@ -117,8 +124,9 @@ void ExplainOpenFailure(const std::string& port) {
 
 std::string Com4Advice(const BoardPort& board) {
   return "Brenvale usa COM4, e questa scheda è su " + board.path +
-         ". Per farla diventare COM4 avvia Brenvale e, nel messaggio che dice che COM4 manca, "
-         "premi \"Assegna COM4 alla scheda\"; oppure segui la guida, LEGGIMI.txt, capitolo 4.";
+         ". Per farla diventare COM4 avvia Brenvale: nel messaggio che dice che COM4 manca, premi "
+         "\"Assegna COM4 alla scheda\". I passaggi per farlo a mano sono nella guida LEGGIMI.txt, "
+         "capitolo 4.";
 }
 
 // Where avrdude could not open the port, the loader looks again for why:
@@ -131,16 +139,17 @@ const AvrdudePortWords& AvrdudeWordsForPorts() {
   return words;
 }
 
-std::string BusyReportFromAvrdude(const std::string& port) {
+PortReport BusyReportFromAvrdude(const std::string& port) {
   try {
     ExplainOpenFailure(port);
   } catch (const UploadFailure& failure) {
-    return failure.what();
+    return failure.Report();
   }
-  return "Caricamento non riuscito: avrdude non è riuscito ad aprire la porta " + port +
-         ", che ora si apre. Prova di nuovo.";
+  return {"Caricamento non riuscito: avrdude non è riuscito ad aprire la porta " + port +
+              ", che ora si apre.",
+          "Prova di nuovo.", ""};
 }
 
-std::string DeniedReportFromAvrdude(const std::string& port) { return BusyReportFromAvrdude(port); }
+PortReport DeniedReportFromAvrdude(const std::string& port) { return BusyReportFromAvrdude(port); }
 
 }  // namespace brenvale::upload

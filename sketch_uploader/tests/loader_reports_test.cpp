@@ -1,0 +1,181 @@
+// Every report of the loader, as the window shows it and as the command
+// prints it: the window has the problem and the action on a line each and
+// the details in its box, and never a command line; the command prints the
+// command to type where there is one.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "board_search.h"
+#include "install_paths.h"
+#include "loader_panel.h"
+#include "port_reports.h"
+#include "system_ports.h"
+#include "upload_report.h"
+
+namespace brenvale::upload {
+namespace {
+
+// The window, as the panel sees it: the text of each control.
+class RecordingView : public LoaderView {
+ public:
+  std::map<std::string, std::string, std::less<>> texts;
+  void SetText(std::string_view control, const std::string& text) override {
+    texts[std::string(control)] = text;
+  }
+  void SetProgress(int) override {}
+  void SetEnabled(std::string_view, bool) override {}
+  void SetShown(std::string_view, bool) override {}
+  void SetChoices(std::string_view, const std::vector<std::string>&, std::size_t) override {}
+  bool Ask(const std::string&) override { return false; }
+  void Close() override {}
+  void Post(std::function<void()> task) override { task(); }
+};
+
+// On Windows nothing is installed with a command.
+#ifdef _WIN32
+constexpr bool kWindows = true;
+#else
+constexpr bool kWindows = false;
+#endif
+
+AvrdudeEnd Said(const std::string& output) { return {.output = output, .exitStatus = 1}; }
+
+AvrdudeEnd NoAnswerAt(unsigned alsoTried) {
+  return {.output = "avrdude: stk500_recv(): programmer is not responding\n",
+          .exitStatus = 1,
+          .stopped = true,
+          .stoppedBeforeTheBoard = true,
+          .alsoTriedBaud = alsoTried};
+}
+
+struct Case {
+  const char* what;
+  PortReport report;
+  std::string command;  // a line that the command prints, and the window never; "" for none
+};
+
+std::vector<Case> LoaderFailures() {
+  const std::string gone = AvrdudeWordsForPorts().gone.front();
+  const std::string lost = "avrdude: " + gone + "\n";
+  AvrdudeEnd stoppedMidway = Said("Writing | ####\n");
+  stoppedMidway.stopped = true;
+  stoppedMidway.boardAnswered = true;
+  AvrdudeEnd goneMidway = Said(lost);
+  goneMidway.boardAnswered = true;
+  const UsbId uno{0x2341, 0x0043};
+  const UsbId ch340{0x1a86, 0x7523};
+  const std::vector<SerialPortInfo> ports{{"COM1", std::nullopt}, {"COM3", uno}};
+  const std::vector<SerialPortInfo> boards{{"COM3", uno}, {"COM5", ch340}};
+  const std::string sudoAptReinstall = kWindows ? "" : "sudo apt install --reinstall brenvale";
+  return {
+      {"no answer at 115200, --baud chosen", AvrdudeFailureReport(NoAnswerAt(0), "COM3", 115200),
+       "brenvale-carica-sketch --porta COM3 --baud 57600"},
+      {"no answer at 57600, --baud chosen", AvrdudeFailureReport(NoAnswerAt(0), "COM3", 57600),
+       "brenvale-carica-sketch --porta COM3 --baud 115200"},
+      {"no answer at either speed", AvrdudeFailureReport(NoAnswerAt(115200), "COM3", 57600),
+       "indicala con l'opzione --porta"},
+      {"stopped answering midway", AvrdudeFailureReport(stoppedMidway, "COM3", 115200), ""},
+      {"gone midway", AvrdudeFailureReport(goneMidway, "COM3", 115200), ""},
+      {"gone before answering", AvrdudeFailureReport(Said(lost), "COM3", 115200), ""},
+      {"another microcontroller",
+       AvrdudeFailureReport(Said("avrdude: Expected signature for ATmega328P is 1E 95 0F\n"),
+                            "COM3", 115200),
+       ""},
+      {"verification",
+       AvrdudeFailureReport(Said("avrdude: verification error, first mismatch at byte 0x0000\n"),
+                            "COM3", 115200),
+       ""},
+      {"another exit", AvrdudeFailureReport(Said("avrdude: something else\n"), "COM3", 115200), ""},
+      {"busy, as avrdude says",
+       AvrdudeFailureReport(Said("avrdude: " + AvrdudeWordsForPorts().busy.front() + "\n"), "COM98",
+                            115200),
+       ""},
+      {"busy, nobody named", BusyPortReport("COM3", "Device or resource busy", {}), ""},
+      {"busy, held by the IDE", BusyPortReport("COM3", "", {"arduino (PID 4242)"}), ""},
+      {"busy, ModemManager on an Uno", BusyPortReport("COM3", "", {"ModemManager (PID 1)"}, uno),
+       ""},
+      {"busy, ModemManager on a CH340",
+       BusyPortReport("COM3", "", {"ModemManager (PID 1)", "arduino (PID 4242)"}, ch340),
+       "ATTRS{idVendor}==\"1a86\", ATTRS{idProduct}==\"7523\""},
+      {"busy, ModemManager on a board of no known ids",
+       BusyPortReport("COM3", "", {"ModemManager (PID 1)"}), ""},
+      {"denied, dialout", DeniedPortReport("/dev/ttyACM0", "Permission denied", "dialout", "anna"),
+       "sudo usermod -aG dialout anna"},
+      {"denied, root", DeniedPortReport("/dev/ttyACM0", "Permission denied", "root", "anna"), ""},
+      {"denied, no group known", DeniedPortReport("/dev/ttyACM0", "", "", "anna"), ""},
+      {"held", HeldPortReport("COM3", {"brenvale (PID 42)"}), ""},
+      {"a named port that is not there",
+       NamedPortReport("COM7", "la porta non esiste su questo computer.", "Not found", ports),
+       "brenvale-carica-sketch --porta COM1"},
+      {"no board", NoBoardFoundReport(ports), "brenvale-carica-sketch --porta COM1"},
+      {"no port at all", NoBoardFoundReport({}), ""},
+      {"two boards", SeveralBoardsReport(boards), "brenvale-carica-sketch --porta COM3"},
+      {"a board without a driver", NoDriverReport({.name = "", .usb = ch340, .noDriver = true}),
+       ""},
+      {"no sketch", SketchMissingReport("/somewhere/dimmer.hex"), sudoAptReinstall},
+      {"a damaged sketch", DamagedSketchReport("/somewhere/dimmer.hex", "il file è vuoto"),
+       sudoAptReinstall},
+      {"no avrdude", AvrdudeMissingReport(), kWindows ? "" : "sudo apt install avrdude"},
+      {"avrdude will not start", AvrdudeNotStartedReport("Permission denied"),
+       kWindows ? "" : "sudo apt install --reinstall avrdude"},
+  };
+}
+
+// A shell command, or an option of the loader's command.
+const std::regex kCommandLine(
+    R"((^|[^a-z])(sudo|apt|tee|udevadm|usermod)([^a-z]|$)|(^|[\s'"(])--[a-z]|brenvale-carica-sketch)");
+
+TEST(LoaderReportsTest, TheWindowShowsEachReportInThreePartsWithNoCommandLine) {
+  for (const Case& c : LoaderFailures()) {
+    SCOPED_TRACE(c.what);
+    RecordingView window;
+    ShowReport(window, c.report);
+    const std::string problem = window.texts["Status"];
+    const std::string action = window.texts["Action"];
+    EXPECT_FALSE(problem.empty());
+    EXPECT_EQ(problem.find('\n'), std::string::npos) << problem;
+    EXPECT_FALSE(action.empty()) << problem;
+    EXPECT_EQ(action.find('\n'), std::string::npos) << action;
+    for (const auto& [control, text] : window.texts) {
+      EXPECT_FALSE(std::regex_search(text, kCommandLine)) << control << ":\n" << text;
+    }
+  }
+}
+
+TEST(LoaderReportsTest, TheCommandPrintsProblemActionCommandAndThenTheDetails) {
+  for (const Case& c : LoaderFailures()) {
+    SCOPED_TRACE(c.what);
+    const std::string printed = ReportText(c.report);
+    std::string expected = c.report.problem + "\n" + c.report.action;
+    if (!c.command.empty()) {
+      ASSERT_NE(c.report.command.find(c.command), std::string::npos) << c.report.command;
+      EXPECT_TRUE(std::regex_search(c.report.command, kCommandLine)) << c.report.command;
+      expected += "\n" + c.report.command;
+    } else {
+      EXPECT_EQ(c.report.command, "");
+    }
+    if (!c.report.details.empty()) {
+      expected += "\n\n" + c.report.details;
+    }
+    EXPECT_EQ(printed, expected);
+  }
+}
+
+// avrdude's own words come last, under their heading, after what the
+// loader says of them.
+TEST(LoaderReportsTest, AvrdudesWordsGoInTheDetailsUnderTheirHeading) {
+  const PortReport report = AvrdudeFailureReport(NoAnswerAt(115200), "COM3", 57600);
+  EXPECT_EQ(report.problem, "Caricamento non riuscito: la scheda su COM3 non risponde.");
+  EXPECT_EQ(report.details,
+            "Non ha risposto né a 115200 né a 57600 baud, le velocità con cui il bootloader di "
+            "Arduino riceve gli sketch.\n\nMessaggi originali di avrdude, in inglese:\n"
+            "  avrdude: stk500_recv(): programmer is not responding");
+}
+
+}  // namespace
+}  // namespace brenvale::upload
