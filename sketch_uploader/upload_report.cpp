@@ -110,11 +110,10 @@ PortReport WhatHappened(const AvrdudeEnd& end, const std::string& port, unsigned
   }
   if (Says(output, "expected signature") || Says(output, "Double check chip")) {
     return {failed + "la scheda su " + port +
-                " non ha il microcontrollore dell'Arduino Uno (ATmega328P), per il quale lo "
-                "sketch è fatto.",
+                " non ha il microcontrollore dell'Arduino Uno (ATmega328P).",
             "Collega un Arduino Uno, o una scheda compatibile con lo stesso microcontrollore, "
             "poi prova di nuovo.",
-            ""};
+            "Lo sketch è fatto per quel microcontrollore, e su un altro non funziona."};
   }
   if (Says(output, "verification error") || Says(output, "verification mismatch")) {
     return {failed + "la memoria della scheda su " + port + " non contiene quanto scritto.",

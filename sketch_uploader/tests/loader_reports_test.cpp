@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -83,7 +84,8 @@ std::vector<Case> LoaderFailures() {
       {"gone midway", AvrdudeFailureReport(goneMidway, "COM3", 115200), ""},
       {"gone before answering", AvrdudeFailureReport(Said(lost), "COM3", 115200), ""},
       {"another microcontroller",
-       AvrdudeFailureReport(Said("avrdude: Expected signature for ATmega328P is 1E 95 0F\n"),
+       AvrdudeFailureReport(Said("avrdude: Expected signature for ATmega328P is 1E 95 0F\n"
+                                 "         Double check chip, or use -F to override this check.\n"),
                             "COM3", 115200),
        ""},
       {"verification",
@@ -175,6 +177,93 @@ TEST(LoaderReportsTest, AvrdudesWordsGoInTheDetailsUnderTheirHeading) {
             "Non ha risposto né a 115200 né a 57600 baud, le velocità con cui il bootloader di "
             "Arduino riceve gli sketch.\n\nMessaggi originali di avrdude, in inglese:\n"
             "  avrdude: stk500_recv(): programmer is not responding");
+}
+
+// The holders that the system names, in the singular or the plural; the
+// usual ones only where none is known; ModemManager with what stops it.
+TEST(LoaderReportsTest, ABusyPortNamesWhatHoldsItAndWhatToDoAboutIt) {
+  const std::string used = "Impossibile usare la porta COM3: la porta è già usata da ";
+  const std::string why =
+      "ModemManager, il servizio dei modem, prova con comandi AT ogni porta che sembra un modem, "
+      "come quella della scheda: per qualche secondo la tiene occupata e fa ripartire la scheda. ";
+  const std::string package =
+      "La regola udev del pacchetto brenvale glielo impedisce per un Arduino Uno, da quando la "
+      "scheda viene ricollegata; senza il pacchetto, va installato.";
+  const std::string rule = AskTheTeacher("aggiungere la regola udev della scheda");
+  const struct {
+    std::vector<std::string> holders;
+    std::optional<UsbId> board;
+    PortReport report;
+  } cases[] = {
+      {{},
+       std::nullopt,
+       {used + "un altro programma.", "Chiudi il programma che usa la porta, poi prova di nuovo.",
+        "Può essere, per esempio, il monitor seriale dell'IDE Arduino o Brenvale."}},
+      {{"arduino (PID 42)"},
+       UsbId{0x2341, 0x0043},
+       {used + "arduino (PID 42).", "Chiudi quel programma, poi prova di nuovo.", ""}},
+      {{"brenvale (PID 7)", "screen (PID 9)"},
+       std::nullopt,
+       {used + "brenvale (PID 7), screen (PID 9).", "Chiudi quei programmi, poi prova di nuovo.",
+        ""}},
+      {{"ModemManager (PID 812)"},
+       UsbId{0x2341, 0x0043},
+       {used + "ModemManager (PID 812).", "Scollega e ricollega la scheda, poi prova di nuovo.",
+        why + package}},
+      {{"ModemManager (PID 812)", "screen (PID 9)"},
+       UsbId{0x2a03, 0x0001},
+       {used + "ModemManager (PID 812), screen (PID 9).",
+        "Scollega e ricollega la scheda, poi prova di nuovo.",
+        why + package +
+            "\nLa porta è usata anche da screen (PID 9): chiudi anche quel programma."}},
+      {{"ModemManager (PID 812)"},
+       UsbId{0x1a86, 0x7523},
+       {.problem = used + "ModemManager (PID 812).",
+        .action = rule,
+        .details = why + "Glielo impedisce una regola udev con gli identificativi USB della "
+                         "scheda, 1a86:7523.",
+        .command = "La regola si scrive con i diritti di amministratore:\n"
+                   "    echo 'SUBSYSTEM==\"tty\", ATTRS{idVendor}==\"1a86\", "
+                   "ATTRS{idProduct}==\"7523\", SYMLINK+=\"COM4\", TAG+=\"uaccess\", "
+                   "ENV{ID_MM_DEVICE_IGNORE}=\"1\"' | sudo tee "
+                   "/etc/udev/rules.d/70-brenvale-scheda.rules\n"
+                   "    sudo udevadm control --reload\nPoi scollega e ricollega la scheda."}},
+      {{"ModemManager (PID 812)"},
+       std::nullopt,
+       {used + "ModemManager (PID 812).", rule,
+        why + "Glielo impedisce una regola udev con gli identificativi USB della scheda. Per un "
+              "Arduino Uno basta quella del pacchetto brenvale: scollega e ricollega la "
+              "scheda."}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.report.problem);
+    const PortReport report = BusyPortReport("COM3", "", c.holders, c.board);
+    EXPECT_EQ(report.problem, c.report.problem);
+    EXPECT_EQ(report.action, c.report.action);
+    EXPECT_EQ(report.details, c.report.details);
+    EXPECT_EQ(report.command, c.report.command);
+  }
+}
+
+// Joining root's group would give the user far more than the port: the
+// command that grants access is given for any other group only.
+TEST(LoaderReportsTest, AForbiddenPortNamesItsGroupAndTheCommandForAnyButRoot) {
+  const PortReport dialout = DeniedPortReport("/dev/ttyACM0", "", "dialout", "anna");
+  EXPECT_EQ(dialout.action, AskTheTeacher("aggiungere il tuo utente al gruppo dialout"));
+  EXPECT_EQ(dialout.command,
+            "Il comando, per chi ha i diritti di amministratore:\n    sudo usermod -aG dialout "
+            "anna\nPoi esci dalla sessione e rientra.");
+  EXPECT_EQ(dialout.details,
+            "La porta appartiene al gruppo dialout: può usarla chi fa parte del gruppo, dopo "
+            "essere rientrato nella sessione. La regola udev del pacchetto brenvale lascia usare "
+            "un Arduino Uno all'utente della sessione aperta.");
+  const PortReport root = DeniedPortReport("/dev/ttyACM0", "", "root", "anna");
+  EXPECT_EQ(root.action, AskTheTeacher("darti accesso alla porta"));
+  EXPECT_EQ(root.command, "");
+  EXPECT_EQ(root.details.rfind("La porta appartiene al gruppo root, quello dell'amministratore: "
+                               "il tuo utente non va aggiunto a quel gruppo.",
+                               0),
+            0U);
 }
 
 }  // namespace
