@@ -125,14 +125,9 @@ PortReport ReportOfMissingPort(const std::vector<SerialPortInfo>& ports, const C
 // rule does not name.
 PortReport ReportOfBusyPort(const std::vector<std::string>& holders,
                             const std::optional<UsbId>& board = std::nullopt);
-// The same as one text, for the sketch loader's reports.
-std::string BusyPortAdvice(const std::vector<std::string>& holders,
-                           const std::optional<UsbId>& board = std::nullopt);
 
 // For a port the user may not open: the group that owns the device and the
 // user's own name, for the command that grants access.
 PortReport ReportOfForbiddenPort(const std::string& group, const std::string& user);
-// What to do, as one text, for the sketch loader's reports.
-std::string AccessDeniedAdvice(const std::string& group, const std::string& user);
 
 }  // namespace brenvale
