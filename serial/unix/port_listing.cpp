@@ -6,17 +6,25 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <fstream>
+#include <cstdio>
 #include <optional>
 
 namespace brenvale {
 namespace fs = std::filesystem;
 namespace {
 
+// Through stdio rather than a stream, whose first use sets up the C++
+// locale: a third of a megabyte more for the loader's window.
 std::string FirstLine(const fs::path& file) {
-  std::ifstream in(file);
   std::string line;
-  std::getline(in, line);
+  std::FILE* in = std::fopen(file.c_str(), "r");
+  if (in == nullptr) {
+    return line;
+  }
+  for (int c = std::fgetc(in); c != EOF && c != '\n'; c = std::fgetc(in)) {
+    line += static_cast<char>(c);
+  }
+  std::fclose(in);
   return line;
 }
 
