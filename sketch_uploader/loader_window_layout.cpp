@@ -21,7 +21,7 @@ constexpr std::array<LoaderControl, 13> kControls{{
     {.name = "Board", .kind = kLabel, .text = "Cerco la scheda...",
      .left = 12, .top = 46, .width = 456, .height = 20},
     {.name = "Status", .kind = kLabel, .text = "",
-     .left = 12, .top = 70, .width = 456, .height = 36, .bold = true, .lines = 2},
+     .left = 12, .top = 70, .width = 456, .height = 36, .lines = 2},
     {.name = "Action", .kind = kLabel, .text = "",
      .left = 12, .top = 108, .width = 456, .height = 52, .lines = 3},
     {.name = "ReportCaption", .kind = kLabel, .text = "Dettagli:",

@@ -66,14 +66,6 @@ std::wstring WithCrLf(const std::string& text) {
   return wide;
 }
 
-// The dialog font at the description's size for this DPI, of that weight.
-HFONT DialogFont(UINT dpi, int weight) {
-  return CreateFontW(
-      -MulDiv(static_cast<int>(LoaderWindowLayout().fontPoints * 10), static_cast<int>(dpi), 720),
-      0, 0, 0, weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-      CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, L"Segoe UI");
-}
-
 }  // namespace
 
 LoaderWindow::LoaderWindow(HINSTANCE instance, const LoaderOptions& options)
@@ -96,7 +88,6 @@ LoaderWindow::~LoaderWindow() {
     DestroyWindow(hwnd_);
   }
   DeleteObject(font_);
-  DeleteObject(boldFont_);
 }
 
 // Controls are made in focus order, which is the order Tab walks. A label
@@ -141,24 +132,23 @@ void LoaderWindow::CreateControls() {
 // The controls at the window's DPI, in the system's message font at the
 // description's size.
 void LoaderWindow::LayOut(UINT dpi) {
-  HFONT font = DialogFont(dpi, FW_NORMAL);
-  HFONT bold = DialogFont(dpi, FW_BOLD);
+  HFONT font = CreateFontW(
+      -MulDiv(static_cast<int>(LoaderWindowLayout().fontPoints * 10), static_cast<int>(dpi), 720),
+      0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+      CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, L"Segoe UI");
   for (const LoaderControl& layout : LoaderWindowLayout().controls) {
     HWND control = Control(layout.name);
-    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(layout.bold ? bold : font), TRUE);
+    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
     // A drop-down list's height is that of its field with the list open.
     const int height =
         layout.kind == LoaderControlKind::kChoice ? layout.height * 8 : layout.height;
     MoveWindow(control, Scale(layout.left, dpi), Scale(layout.top, dpi), Scale(layout.width, dpi),
                Scale(height, dpi), TRUE);
   }
-  for (HFONT old : {font_, boldFont_}) {
-    if (old != nullptr) {
-      DeleteObject(old);
-    }
+  if (font_ != nullptr) {
+    DeleteObject(font_);
   }
   font_ = font;
-  boldFont_ = bold;
 }
 
 // Sizes the frame so that the client area has the size of the description.

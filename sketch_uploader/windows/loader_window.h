@@ -70,7 +70,6 @@ class LoaderWindow : private LoaderView, private WindowMessages {
   HWND hwnd_ = nullptr;
   UINT dpi_ = 96;
   HFONT font_ = nullptr;
-  HFONT boldFont_ = nullptr;  // for the labels that the description makes bold
   std::map<std::string_view, HWND> controls_;
   WPARAM chosen_ = static_cast<WPARAM>(-1);  // the list's entry that the panel has; -1 for none
   std::mutex postedLock_;
