@@ -34,11 +34,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "bmp_file.h"
 #include "loader_window.h"
 #include "system_message.h"
 // After windows.h, which they need.
@@ -153,40 +153,14 @@ std::string AccessibleName(HWND control) {
   return read;
 }
 
-bool Screenshot(HWND window, const char* file) {
+// The client area, as what the window's device context shows.
+bool Screenshot(HWND window, const std::string& file) {
   RECT client{};
   GetClientRect(window, &client);
-  const int width = client.right;
-  const int height = client.bottom;
-  HDC screen = GetDC(window);
-  HDC memory = CreateCompatibleDC(screen);
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = height;  // bottom-up, as BMP files are
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 24;
-  info.bmiHeader.biCompression = BI_RGB;
-  void* pixels = nullptr;
-  HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &pixels, nullptr, 0);
-  const HGDIOBJ old = SelectObject(memory, bitmap);
-  const bool copied = BitBlt(memory, 0, 0, width, height, screen, 0, 0, SRCCOPY) != 0;
-  SelectObject(memory, old);
-  const DWORD rowBytes = (static_cast<DWORD>(width) * 3 + 3) & ~3U;
-  const DWORD imageBytes = rowBytes * static_cast<DWORD>(height);
-  BITMAPFILEHEADER header{};
-  header.bfType = 0x4D42;  // "BM"
-  header.bfOffBits = sizeof header + sizeof info.bmiHeader;
-  header.bfSize = header.bfOffBits + imageBytes;
-  info.bmiHeader.biSizeImage = imageBytes;
-  std::ofstream out(file, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(&header), sizeof header);
-  out.write(reinterpret_cast<const char*>(&info.bmiHeader), sizeof info.bmiHeader);
-  out.write(static_cast<const char*>(pixels), static_cast<std::streamsize>(imageBytes));
-  DeleteObject(bitmap);
-  DeleteDC(memory);
-  ReleaseDC(window, screen);
-  return copied && out.good();
+  HDC shown = GetDC(window);
+  const bool saved = brenvale::testing::SaveAsBmp(shown, client, WideFromUtf8(file));
+  ReleaseDC(window, shown);
+  return saved;
 }
 
 void PrintChoices(HWND list) {
@@ -336,7 +310,7 @@ int Run(const std::vector<std::string>& args) {
     return 0;
   }
   if (verb == "screenshot" && args.size() == 2) {
-    return Screenshot(window, args[1].c_str()) ? 0 : 1;
+    return Screenshot(window, args[1]) ? 0 : 1;
   }
   return 2;
 }
