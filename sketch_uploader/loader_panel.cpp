@@ -12,9 +12,9 @@
 namespace brenvale::upload {
 namespace {
 
-constexpr const char* kReadyAction =
-    "Premi \"Carica\" per caricare sulla scheda lo sketch dimmer, con il quale la scheda esegue i "
-    "comandi di Brenvale.";
+constexpr const char* kReady =
+    "Pronto a caricare sulla scheda lo sketch dimmer, con il quale la scheda esegue i comandi di "
+    "Brenvale.";
 constexpr const char* kReadyDetails =
     "Brenvale e il monitor seriale dell'IDE Arduino devono essere chiusi: usano la stessa porta "
     "della scheda.";
@@ -180,7 +180,7 @@ void LoaderPanel::ShowPort(const PortLook& look) {
   } else if (!board) {
     ShowReport(view_, NotABoardReport(port));
   } else {
-    ShowReport(view_, {"", kReadyAction, kReadyDetails});
+    ShowReport(view_, {kReady, "Premi \"Carica\".", kReadyDetails});
   }
 }
 

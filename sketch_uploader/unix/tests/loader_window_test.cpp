@@ -65,8 +65,9 @@ TEST(QtLoaderWindowTest, ItChoosesTheArduinoAmongThreePortsAndCaricaTriesTheUser
   EXPECT_EQ(choice->itemText(2), "/dev/ttyUSB1 (Arduino Uno)");
   EXPECT_EQ(choice->currentIndex(), 2);
   EXPECT_EQ(testing::Label(window, "Board"), "Scheda: /dev/ttyUSB1 (Arduino Uno)");
-  EXPECT_EQ(testing::Label(window, "Status"), "");
-  EXPECT_TRUE(testing::Label(window, "Action").startsWith("Premi \"Carica\""));
+  EXPECT_TRUE(
+      testing::Label(window, "Status").startsWith("Pronto a caricare sulla scheda lo sketch"));
+  EXPECT_EQ(testing::Label(window, "Action"), "Premi \"Carica\".");
   EXPECT_TRUE(window.Control("Upload")->isEnabled());
 
   choice->setFocus();
