@@ -48,13 +48,16 @@ PortReport NoBoardReport(const PortChoice& choice) {
 }
 
 // A port chosen on purpose that does not look like a board's: said before
-// "Carica" makes the user wait for a board that may not be there.
-PortReport NotABoardReport(const BoardPort& port) {
-  const auto wait = 2 * kBoardAnswersWithin.count();  // at each of the two speeds
+// "Carica" makes the user wait for a board that may not be there, at each
+// of the two speeds.
+PortReport NotABoardReport(const BoardPort& port, unsigned attempts) {
+  const auto seconds =
+      std::chrono::duration_cast<std::chrono::seconds>(2 * BoardAnswersWithin(attempts)).count();
+  const auto about = (seconds + 5) / 10 * 10;
   return {"La porta " + port.path + " non sembra quella di una scheda Arduino.",
           "Se la scheda è collegata a questa porta, premi \"Carica\": se non risponde, lo saprai "
           "dopo circa " +
-              std::to_string(wait) + " secondi.",
+              std::to_string(about) + " secondi.",
           std::string("Una scheda Arduino compare nella lista con il suo nome, per esempio "
                       "\"/dev/ttyACM0 (Arduino Uno)\" o \"COM3 (Arduino Uno)\". ") +
               kReadyDetails};
@@ -178,7 +181,7 @@ void LoaderPanel::ShowPort(const PortLook& look) {
   } else if (!look.problem.empty()) {
     ShowReport(view_, look.problem);
   } else if (!board) {
-    ShowReport(view_, NotABoardReport(port));
+    ShowReport(view_, NotABoardReport(port, options_.attempts));
   } else {
     ShowReport(view_, {kReady, "Premi \"Carica\".", kReadyDetails});
   }

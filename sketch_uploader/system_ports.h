@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,13 @@ extern const char* const kPortPlaceholder;
 extern const char* const kUsageReference;
 // Where the user's guide is: "la guida LEGGIMI.txt, nella cartella di Brenvale".
 extern const char* const kGuide;
+
+// avrdude's attempts to reach the board's bootloader, each of which resets
+// the board: how many the loader asks for unless the user says, and how
+// long one takes at most here where nothing answers (avrdude's read
+// timeout and the reset).
+extern const unsigned kDefaultAttempts;
+extern const std::chrono::milliseconds kOneAttemptAtMost;
 
 bool Com4Exists();
 

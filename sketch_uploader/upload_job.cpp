@@ -23,7 +23,7 @@ std::vector<std::string> AvrdudeArgs(const UploadPlan& plan, unsigned baud) {
   args.insert(args.end(), plan.files.configArgs.begin(), plan.files.configArgs.end());
   args.insert(args.end(), {"-c", "arduino", "-p", "atmega328p", "-b", std::to_string(baud), "-P",
                            plan.board.path, "-x", "attempts=" + std::to_string(plan.attempts), "-D",
-                           "-U", "flash:w:" + plan.files.sketchArg + ":i"});
+                           "-U", "flash:w:-:i"});
   return args;
 }
 
@@ -32,7 +32,10 @@ std::vector<std::string> AvrdudeArgs(const UploadPlan& plan, unsigned baud) {
 class UploadBounds {
  public:
   UploadBounds(const UploadPlan& plan, unsigned baud, const std::atomic<bool>* stop)
-      : start_(Clock::now()), transfer_(TransferBound(plan.sketchFileBytes, baud)), stop_(stop) {}
+      : start_(Clock::now()),
+        answer_(BoardAnswersWithin(plan.attempts)),
+        transfer_(TransferBound(plan.sketch.size(), baud)),
+        stop_(stop) {}
   // avrdude has said something, and the reader has taken it.
   void Heard(const ProgressReader& reader) {
     if (reader.HeardTheBoard() && !answered_) {
@@ -46,7 +49,7 @@ class UploadBounds {
       return Clock::time_point::min();
     }
     if (!answered_) {
-      return start_ + kBoardAnswersWithin;
+      return start_ + answer_;
     }
     return std::min(lastMove_ + kStillAtMost, answeredAt_ + transfer_);
   }
@@ -54,6 +57,7 @@ class UploadBounds {
 
  private:
   Clock::time_point start_;
+  Clock::duration answer_;
   Clock::duration transfer_;
   const std::atomic<bool>* stop_;
   bool answered_ = false;
@@ -89,6 +93,7 @@ struct Attempt {
   CapturedRun run;
   bool answered = false;
   bool verified = false;
+  bool writeCutShort = false;
 };
 
 Attempt RunAvrdude(const UploadPlan& plan, unsigned baud,
@@ -107,7 +112,8 @@ Attempt RunAvrdude(const UploadPlan& plan, unsigned baud,
        .program = plan.files.avrdude,
        .workingDirectory = plan.files.workingDirectory,
        .extraEnv = plan.files.environment,
-       .contained = true},
+       .contained = true,
+       .input = plan.sketch},
       [&](std::string_view output) {
         progress.Feed(output);
         bounds.Heard(progress);
@@ -115,6 +121,7 @@ Attempt RunAvrdude(const UploadPlan& plan, unsigned baud,
       [&] { return holders.Found() ? Clock::time_point::min() : bounds.Due(); });
   attempt.answered = bounds.Answered();
   attempt.verified = progress.Verified();
+  attempt.writeCutShort = progress.WriteCutShort();
   return attempt;
 }
 
@@ -132,7 +139,8 @@ void Check(const Attempt& attempt, const UploadPlan& plan, const std::atomic<boo
   }
   if (stop != nullptr && stop->load()) {
     throw UploadFailure("Caricamento interrotto.",
-                        "Carica di nuovo lo sketch prima di usare Brenvale.");
+                        "Carica di nuovo lo sketch prima di usare Brenvale.",
+                        PartOfASketch(attempt.writeCutShort));
   }
 }
 
@@ -143,10 +151,17 @@ AvrdudeEnd EndOf(const Attempt& attempt) {
           .stopped = run.stopped,
           .stoppedBeforeTheBoard = run.stopped && !attempt.answered,
           .boardAnswered = attempt.answered,
+          .writeCutShort = attempt.writeCutShort,
           .alsoTriedBaud = 0};
 }
 
 }  // namespace
+
+std::chrono::milliseconds BoardAnswersWithin(unsigned attempts) {
+  // avrdude's start, its open and first reset of the board (and Wine's
+  // start, under Wine), then each attempt.
+  return std::chrono::seconds(3) + attempts * kOneAttemptAtMost;
+}
 
 std::chrono::milliseconds TransferBound(std::uintmax_t sketchFileBytes, unsigned baud) {
   // At most half the file's characters are the sketch's bytes; each is
@@ -162,9 +177,9 @@ UploadPlan PlanUpload(const LoaderOptions& options) {
                   .baud = options.baud,
                   .attempts = options.attempts,
                   .tryOldSpeed = !options.baudChosen && options.baud != kOldBootloaderBaud,
-                  .sketchFileBytes = 0,
+                  .sketch = {},
                   .lock = nullptr};
-  plan.sketchFileBytes = CheckSketchFile(plan.files.sketchPath);
+  plan.sketch = CheckSketchFile(plan.files.sketchPath);
   plan.board = FindBoard(options.port);
   plan.lock = LockPort(plan.board.path);
   CheckPortCanBeOpened(plan.board.path);

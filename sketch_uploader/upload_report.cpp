@@ -102,7 +102,7 @@ PortReport WhatHappened(const AvrdudeEnd& end, const std::string& port, unsigned
     return {failed + "la scheda su " + port + " ha smesso di rispondere durante il caricamento.",
             gone ? "Ricollega la scheda, poi prova di nuovo."
                  : "Scollega e ricollega la scheda, poi prova di nuovo.",
-            gone ? unplugged : ""};
+            WithMore(PartOfASketch(end.writeCutShort), gone ? unplugged : "")};
   }
   if (gone) {
     return {failed + "la porta " + port + " non c'è più.",
@@ -124,10 +124,18 @@ PortReport WhatHappened(const AvrdudeEnd& end, const std::string& port, unsigned
   }
   return {failed + "avrdude è terminato con il codice di uscita " + std::to_string(end.exitStatus) +
               ".",
-          "Prova di nuovo.", ""};
+          "Prova di nuovo.", PartOfASketch(end.writeCutShort)};
 }
 
 }  // namespace
+
+std::string PartOfASketch(bool writeCutShort) {
+  if (!writeCutShort) {
+    return {};
+  }
+  return "La scrittura si è fermata prima della fine: ora la scheda può eseguire uno sketch "
+         "incompleto, finché un nuovo caricamento non la rimette a posto.";
+}
 
 bool BoardNeverAnswered(const AvrdudeEnd& end) {
   return !end.boardAnswered && SaysNoAnswer(end) && !PortTrouble(end.output);

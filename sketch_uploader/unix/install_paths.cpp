@@ -35,7 +35,11 @@ LoaderFiles FindLoaderFiles() {
         "/proc/self/exe: " + (error ? error.message() : "non è un percorso assoluto") + ".");
   }
   const fs::path hex = self.parent_path().parent_path() / "share/brenvale/dimmer.hex";
-  if (!fs::is_regular_file(hex)) {
+  const bool there = fs::is_regular_file(hex, error);
+  if (error == std::errc::permission_denied) {
+    throw UploadFailure(UnreadableSketchReport(hex.string(), error.message()));
+  }
+  if (!there) {
     throw UploadFailure(SketchMissingReport(hex.string()));
   }
   // avrdude's words in English, which the reports recognise, whatever the
@@ -43,12 +47,17 @@ LoaderFiles FindLoaderFiles() {
   return {.avrdude = {},
           .workingDirectory = {},
           .configArgs = {},
-          .sketchArg = hex.string(),
           .sketchPath = hex.string(),
           .environment = {"LC_ALL=C"}};
 }
 
-std::FILE* OpenForReading(const std::string& path) { return std::fopen(path.c_str(), "rb"); }
+std::FILE* OpenForReading(const std::string& path, ReadFailure& failure) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) {
+    failure = {.denied = errno == EACCES || errno == EPERM, .reason = std::strerror(errno)};
+  }
+  return file;
+}
 
 PortReport SketchMissingReport(const std::string& path) {
   return {.problem = "Impossibile trovare lo sketch da caricare, dimmer.hex.",
@@ -85,6 +94,15 @@ PortReport DamagedSketchReport(const std::string& path, const std::string& probl
               "scheda non è stato scritto nulla.",
           .action = AskTheTeacher("reinstallare il pacchetto brenvale"),
           .details = "Il file: " + path + ".\nChe cosa non va: " + problem + ".",
+          .command = kReinstall};
+}
+
+PortReport UnreadableSketchReport(const std::string& path, const std::string& reason) {
+  return {.problem = "Impossibile caricare lo sketch: non hai il permesso di leggere il file "
+                     "dimmer.hex, e sulla scheda non è stato scritto nulla.",
+          .action = AskTheTeacher(
+              "rendere il file leggibile a tutti, come lo installa il pacchetto brenvale"),
+          .details = "Il file: " + path + ".\n" + SystemReasonLine(reason),
           .command = kReinstall};
 }
 

@@ -69,6 +69,9 @@ const char* const kUsageReference = " (vedi man brenvale-carica-sketch)";
 const char* const kGuide = "la guida /usr/share/doc/brenvale/LEGGIMI";
 
 const bool kLookIsQuick = false;
+// avrdude waits 5 s for an answer: 5,6 s an attempt, measured.
+const unsigned kDefaultAttempts = 3;
+const std::chrono::milliseconds kOneAttemptAtMost{6000};
 
 bool Com4Exists() { return ::access(kCom4, F_OK) == 0; }
 

@@ -1,5 +1,9 @@
 #include "install_paths.h"
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
 #include "port_reports.h"
 #include "program_folder.h"
 #include "system_message.h"
@@ -89,13 +93,20 @@ LoaderFiles FindLoaderFiles() {
   return {.avrdude = Utf8FromWide(folder + L"\\avrdude.exe"),
           .workingDirectory = Utf8FromWide(spelled),
           .configArgs = {"-C", "avrdude.conf"},
-          .sketchArg = "dimmer.hex",
           .sketchPath = Utf8FromWide(hex),
           .environment = {}};
 }
 
-std::FILE* OpenForReading(const std::string& path) {
-  return _wfopen(WideFromUtf8(path).c_str(), L"rb");
+// The C runtime's errno says EACCES for a file in use as for a file
+// forbidden: its _doserrno keeps the system's own code.
+std::FILE* OpenForReading(const std::string& path, ReadFailure& failure) {
+  std::FILE* file = _wfopen(WideFromUtf8(path).c_str(), L"rb");
+  if (file == nullptr) {
+    const auto error = static_cast<DWORD>(_doserrno);
+    failure = {.denied = error == ERROR_ACCESS_DENIED,
+               .reason = error != 0 ? SystemMessage(error) : std::strerror(errno)};
+  }
+  return file;
 }
 
 PortReport SketchMissingReport(const std::string& path) {
@@ -122,6 +133,12 @@ PortReport DamagedSketchReport(const std::string& path, const std::string& probl
       "Impossibile caricare lo sketch: il file dimmer.hex è danneggiato, e sulla scheda non "
       "è stato scritto nulla.",
       kReinstall, "Il file: " + path + ".\nChe cosa non va: " + problem + "."};
+}
+
+PortReport UnreadableSketchReport(const std::string& path, const std::string& reason) {
+  return {"Impossibile caricare lo sketch: non hai il permesso di leggere il file dimmer.hex, e "
+          "sulla scheda non è stato scritto nulla.",
+          kReinstall, "Il file: " + path + ".\n" + SystemReasonLine(reason)};
 }
 
 void StartBrenvale() {

@@ -51,6 +51,11 @@ const char* const kUsageReference = " (vedi LEGGIMI.txt, capitolo 3)";
 const char* const kGuide = "la guida LEGGIMI.txt, nella cartella di Brenvale";
 
 const bool kLookIsQuick = true;
+// avrdude.exe's read timeouts (5 s, and 5 s more for each byte) make 10 s
+// for the one byte it waits for: 10,8 s an attempt, measured under Wine.
+// Two take as long as three elsewhere.
+const unsigned kDefaultAttempts = 2;
+const std::chrono::milliseconds kOneAttemptAtMost{11500};
 
 bool Com4Exists() {
   wchar_t target[512];
