@@ -184,7 +184,8 @@ TEST(SketchFaultTest, ASketchFileSwappedAfterItsCheckNeverReachesTheBoard) {
   std::printf("  (uscita %d):\n%s\n", run.status, run.output.c_str());
   EXPECT_EQ(ReadFile(installed.Sketch()), other) << "the stand-in did not swap the file";
   EXPECT_EQ(run.status, 0);
-  EXPECT_NE(run.output.find("lo sketch dimmer è sulla scheda e la verifica è riuscita."), std::string::npos);
+  EXPECT_NE(run.output.find("lo sketch dimmer è sulla scheda e la verifica è riuscita."),
+            std::string::npos);
   ASSERT_NE(board.WaitFor("Sketch avviato", 5s), "");
   EXPECT_TRUE(BoardHolds(board, InstalledSketchPath())) << "the board holds another sketch";
 }

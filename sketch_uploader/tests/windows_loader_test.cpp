@@ -606,7 +606,8 @@ TEST(WindowsLoaderTest, TheCommandStartedInsideAJobPutsTheSketchOnTheBoard) {
     argv.insert(argv.end(), options.begin(), options.end());
     argv.push_back((kBuild / "brenvale-carica-sketch.exe").string());
     ExpectReport(Wine(argv), 0,
-                 {"lo sketch dimmer è sulla scheda e la verifica è riuscita.", "in_job: nel job avrdude.exe "});
+                 {"lo sketch dimmer è sulla scheda e la verifica è riuscita.",
+                  "in_job: nel job avrdude.exe "});
     EXPECT_NE(board.WaitFor("Sketch caricato dal bootloader: ", 5s), "");
   }
 }

@@ -98,8 +98,9 @@ PortReport DamagedSketchReport(const std::string& path, const std::string& probl
 }
 
 PortReport UnreadableSketchReport(const std::string& path, const std::string& reason) {
-  return {.problem = "Impossibile caricare lo sketch: non hai il permesso di leggere il file "
-                     "dimmer.hex, e sulla scheda non è stato scritto nulla.",
+  return {.problem =
+              "Impossibile caricare lo sketch: non hai il permesso di leggere il file "
+              "dimmer.hex, e sulla scheda non è stato scritto nulla.",
           .action = AskTheTeacher(
               "rendere il file leggibile a tutti, come lo installa il pacchetto brenvale"),
           .details = "Il file: " + path + ".\n" + SystemReasonLine(reason),

@@ -136,9 +136,10 @@ PortReport DamagedSketchReport(const std::string& path, const std::string& probl
 }
 
 PortReport UnreadableSketchReport(const std::string& path, const std::string& reason) {
-  return {"Impossibile caricare lo sketch: non hai il permesso di leggere il file dimmer.hex, e "
-          "sulla scheda non è stato scritto nulla.",
-          kReinstall, "Il file: " + path + ".\n" + SystemReasonLine(reason)};
+  return {
+      "Impossibile caricare lo sketch: non hai il permesso di leggere il file dimmer.hex, e "
+      "sulla scheda non è stato scritto nulla.",
+      kReinstall, "Il file: " + path + ".\n" + SystemReasonLine(reason)};
 }
 
 void StartBrenvale() {
