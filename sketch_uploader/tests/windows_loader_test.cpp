@@ -449,12 +449,13 @@ TEST(WindowsLoaderTest, ABoardThatNeverAnswersFailsWithinTheBound) {
   const PseudoTerminal line;
   MapWinePortAndRestart(4, line.SlavePath());
   const WineRun run = Wine({(kBuild / "brenvale-carica-sketch.exe").string(), "--baud", "115200"});
-  ExpectReport(
-      run, 1,
-      {"Caricamento non riuscito: la scheda su COM4 non risponde.\nControlla che sia un "
-       "Arduino Uno (o compatibile)",
-       "\n\nNon ha risposto a 115200 baud.", "brenvale-carica-sketch --porta COM4 --baud 57600",
-       "Messaggi originali di avrdude, in inglese:", "attempt 2 of 2: not in sync"});
+  const std::string first =
+      "Caricamento non riuscito: la scheda su COM4 non risponde.\nControlla che sia un Arduino "
+      "Uno (o compatibile)";
+  ExpectReport(run, 1,
+               {first, "\n\nNon ha risposto a 115200 baud.",
+                "brenvale-carica-sketch --porta COM4 --baud 57600",
+                "Messaggi originali di avrdude, in inglese:", "attempt 2 of 2: not in sync"});
   EXPECT_LT(run.seconds, 30);
 }
 
