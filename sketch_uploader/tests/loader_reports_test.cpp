@@ -68,6 +68,7 @@ std::vector<Case> LoaderFailures() {
   stoppedMidway.boardAnswered = true;
   AvrdudeEnd goneMidway = Said(lost);
   goneMidway.boardAnswered = true;
+  goneMidway.writeCutShort = true;
   const UsbId uno{0x2341, 0x0043};
   const UsbId ch340{0x1a86, 0x7523};
   const std::vector<SerialPortInfo> ports{{"COM1", std::nullopt}, {"COM3", uno}};
@@ -81,7 +82,7 @@ std::vector<Case> LoaderFailures() {
       {"no answer at either speed", AvrdudeFailureReport(NoAnswerAt(115200), "COM3", 57600),
        "indicala con l'opzione --porta"},
       {"stopped answering midway", AvrdudeFailureReport(stoppedMidway, "COM3", 115200), ""},
-      {"gone midway", AvrdudeFailureReport(goneMidway, "COM3", 115200), ""},
+      {"gone midway, the write cut short", AvrdudeFailureReport(goneMidway, "COM3", 115200), ""},
       {"gone before answering", AvrdudeFailureReport(Said(lost), "COM3", 115200), ""},
       {"another microcontroller",
        AvrdudeFailureReport(Said("avrdude: Expected signature for ATmega328P is 1E 95 0F\n"
@@ -122,6 +123,8 @@ std::vector<Case> LoaderFailures() {
       {"no sketch", SketchMissingReport("/somewhere/dimmer.hex"), sudoAptReinstall},
       {"a damaged sketch", DamagedSketchReport("/somewhere/dimmer.hex", "il file è vuoto"),
        sudoAptReinstall},
+      {"a sketch the user may not read",
+       UnreadableSketchReport("/somewhere/dimmer.hex", "Permission denied"), sudoAptReinstall},
       {"no avrdude", AvrdudeMissingReport(), kWindows ? "" : "sudo apt install avrdude"},
       {"avrdude will not start", AvrdudeNotStartedReport("Permission denied"),
        kWindows ? "" : "sudo apt install --reinstall avrdude"},
