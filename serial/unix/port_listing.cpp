@@ -6,17 +6,26 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <fstream>
+#include <cstdio>
 #include <optional>
 
 namespace brenvale {
 namespace fs = std::filesystem;
 namespace {
 
-std::string FirstLine(const fs::path& file) {
-  std::ifstream in(file);
+// Through stdio rather than a stream, whose first use sets up the C++
+// locale: a third of a megabyte more for the loader's window.
+// The file's text up to its first `end`, or to its end.
+std::string FirstLine(const fs::path& file, char end = '\n') {
   std::string line;
-  std::getline(in, line);
+  std::FILE* in = std::fopen(file.c_str(), "r");
+  if (in == nullptr) {
+    return line;
+  }
+  for (int c = std::fgetc(in); c != EOF && c != end; c = std::fgetc(in)) {
+    line += static_cast<char>(c);
+  }
+  std::fclose(in);
   return line;
 }
 
@@ -57,9 +66,7 @@ std::string ProgramName(const fs::path& process) {
   if (exe.ends_with(" (deleted)")) {
     exe.resize(exe.size() - 10);
   }
-  std::ifstream cmdline(process / "cmdline", std::ios::binary);
-  std::string first;
-  std::getline(cmdline, first, '\0');
+  const std::string first = FirstLine(process / "cmdline", '\0');  // its first argument
   for (const std::string& whole : {exe, fs::path(first).filename().string()}) {
     if (!comm.empty() && whole.starts_with(comm)) {
       return whole;
