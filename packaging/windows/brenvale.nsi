@@ -314,11 +314,28 @@ FunctionEnd
 ; one on 32-bit Windows.
 !macro BuildFiles DIR
   File "${DIR}/brenvale.exe"
-  File "${DIR}/brenvale-imposta-com4.exe"
   File "${DIR}/avrdude.exe"
   File "${DIR}/brenvale-carica-sketch.exe"
   File "${DIR}/brenvale-carica-sketch-finestra.exe"
 !macroend
+
+; The COM4 helper runs elevated, so it goes only where only administrators
+; can write: into an install for all users. An install for one user, in the
+; user's own folder, has none; one made there by an earlier release, which
+; carried it, goes.
+!ifndef UNINSTALLER_ONLY
+Function InstallTheHelper
+  ${If} $AllUsers == 1
+    ${If} ${RunningX64}
+      File "${X64_DIR}/brenvale-imposta-com4.exe"
+    ${Else}
+      File "${X86_DIR}/brenvale-imposta-com4.exe"
+    ${EndIf}
+  ${Else}
+    Delete "$INSTDIR\brenvale-imposta-com4.exe"
+  ${EndIf}
+FunctionEnd
+!endif
 
 Section "Brenvale"
   Call StopWhileBrenvaleRuns
@@ -329,6 +346,7 @@ Section "Brenvale"
   ${Else}
     !insertmacro BuildFiles "${X86_DIR}"
   ${EndIf}
+  Call InstallTheHelper
   File "/oname=LEGGIMI.txt" "${GUIDE}"
   File "/oname=LICENZA.txt" "${LICENCE}"
   ; avrdude's conf, notice and licences, and the sketch ready for the
