@@ -315,7 +315,7 @@ TEST_F(WindowsInstallerTest, ThePageForAnOpenBrenvaleNamesWhatIsOpen) {
     Page("verrà installato in questa cartella");
     Click("Installa");
     Page(open.named);
-    Click("Mostra");
+    Click("Mostra Brenvale");
     EXPECT_EQ(Wizard("foreground").output.rfind("Installazione", 0), std::string::npos)
         << open.named << ": the installer is still in front";
     Click("Riprova");  // still open: the page stays
@@ -373,7 +373,13 @@ TEST_F(WindowsInstallerTest, BesideAnMsiInstallItChangesNothingAndSaysWhy) {
   }
   testing::ChildProcess installer({"wine", BRENVALE_WINDOWS_INSTALLER});
   Page("con un pacchetto MSI");
-  EXPECT_NE(Wizard("texts").output.find("App installate"), std::string::npos);
+  const std::string refusal = Wizard("texts").output;
+  // Who can do it, and the page of installed programs in each Windows.
+  for (const char* said : {"Chiedi all'insegnante (o al tecnico della scuola) di aggiornarlo",
+                           "\"App installate\" (Windows 11)", "\"App e funzionalità\" (Windows 10)",
+                           "\"Programmi e funzionalità\" (Windows 7, 8 e 8.1)"}) {
+    EXPECT_NE(refusal.find(said), std::string::npos) << said << "\n" << refusal;
+  }
   EXPECT_EQ(Wizard("answer ok").status, 0);
   EXPECT_EQ(installer.Exit(30s), 3);
 
