@@ -140,8 +140,10 @@ std::string UdevRuleSteps(const UsbId& id) {
 
 std::string ReportText(const PortReport& report) {
   std::string text = report.problem;
-  if (!report.action.empty()) {
-    text += "\n" + report.action;
+  for (const std::string* part : {&report.action, &report.command}) {
+    if (!part->empty()) {
+      text += "\n" + *part;
+    }
   }
   if (!report.details.empty()) {
     text += "\n\n" + report.details;
@@ -391,27 +393,6 @@ PortReport ReportOfBusyPort(const std::vector<std::string>& holders,
   return report;
 }
 
-std::string BusyPortAdvice(const std::vector<std::string>& holders,
-                           const std::optional<UsbId>& board) {
-  if (holders.empty()) {
-    return "Chiudi il programma che usa la porta (può essere, per esempio, il monitor seriale "
-           "dell'IDE Arduino o un altro Brenvale già aperto) e prova di nuovo.";
-  }
-  std::vector<std::string> others;
-  std::copy_if(holders.begin(), holders.end(), std::back_inserter(others),
-               [](const std::string& holder) { return !IsModemManager(holder); });
-  std::string text = "La porta è già usata da " + Joined(holders) + ".\n";
-  if (others.size() == holders.size()) {
-    return text + "Chiudi " + (holders.size() == 1 ? "quel programma" : "quei programmi") +
-           " e prova di nuovo.";
-  }
-  text += ModemManagerAdvice(board);
-  if (!others.empty()) {
-    text += "\nChiudi anche " + Joined(others) + ".";
-  }
-  return text;
-}
-
 PortReport ReportOfForbiddenPort(const std::string& group, const std::string& user) {
   // Joining root's group would give the user far more than the port.
   if (group == "root") {
@@ -428,21 +409,6 @@ PortReport ReportOfForbiddenPort(const std::string& group, const std::string& us
               group + " " + user +
               "\nIn alternativa, se non l'hai già fatto, installa il pacchetto brenvale: la sua "
               "regola udev lascia usare un Arduino Uno all'utente della sessione aperta."};
-}
-
-std::string AccessDeniedAdvice(const std::string& group, const std::string& user) {
-  const std::string package =
-      "se non l'hai già fatto, installa il pacchetto brenvale: la sua regola udev lascia usare un "
-      "Arduino Uno all'utente della sessione aperta.";
-  // Joining root's group would give the user far more than the port.
-  if (group == "root") {
-    return "La porta appartiene al gruppo root, quello dell'amministratore: non aggiungervi il "
-           "tuo utente. Per usarla, " +
-           package;
-  }
-  return "La porta appartiene al gruppo " + group +
-         ". Per usarla aggiungi il tuo utente a quel gruppo con il comando\n    sudo usermod -aG " +
-         group + " " + user + "\npoi esci dalla sessione e rientra. In alternativa, " + package;
 }
 
 }  // namespace brenvale

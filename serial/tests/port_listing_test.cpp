@@ -199,15 +199,6 @@ TEST(PortAdviceTest, SaysWhatToDoWhateverPortsThereAre) {
     EXPECT_EQ(report.details, c.report.details);
     EXPECT_EQ(report.detailsLabel, c.report.detailsLabel);
   }
-  EXPECT_EQ(AccessDeniedAdvice("dialout", "anna"),
-            "La porta appartiene al gruppo dialout. Per usarla aggiungi il tuo utente a quel "
-            "gruppo con il comando\n    sudo usermod -aG dialout anna\npoi esci dalla sessione e "
-            "rientra. In alternativa, se non l'hai già fatto, installa il pacchetto brenvale: la "
-            "sua regola udev lascia usare un Arduino Uno all'utente della sessione aperta.");
-  EXPECT_EQ(AccessDeniedAdvice("root", "anna"),
-            "La porta appartiene al gruppo root, quello dell'amministratore: non aggiungervi il "
-            "tuo utente. Per usarla, se non l'hai già fatto, installa il pacchetto brenvale: la "
-            "sua regola udev lascia usare un Arduino Uno all'utente della sessione aperta.");
 }
 
 // Device Manager's entry as the listing gives it, else as the board's
@@ -273,60 +264,6 @@ TEST(PortAdviceTest, ABoardWithoutADriverIsNamedWithTheDriverToInstall) {
             "La scheda Arduino è su COM3, non su COM4.");
   const std::vector<SerialPortInfo> both{uno, onCom3};
   EXPECT_EQ(FirstBoard(both), &both[1]);
-}
-
-// The holders that the system names, in the singular or the plural; the
-// usual ones only where none is known; ModemManager with what stops it.
-TEST(PortAdviceTest, NamesWhatHoldsABusyPortAndWhatToDoAboutIt) {
-  const std::string why =
-      "ModemManager prova con comandi AT ogni porta che sembra un modem, come quella della "
-      "scheda: per qualche secondo la tiene occupata e fa ripartire la scheda. ";
-  const std::string package =
-      "La regola udev del pacchetto brenvale glielo impedisce: se non l'hai già fatto, installa "
-      "il pacchetto; poi scollega e ricollega la scheda e prova di nuovo.";
-  const struct {
-    std::vector<std::string> holders;
-    std::optional<UsbId> board;
-    std::string advice;
-  } cases[] = {
-      {{},
-       std::nullopt,
-       "Chiudi il programma che usa la porta (può essere, per esempio, il monitor seriale "
-       "dell'IDE Arduino o un altro Brenvale già aperto) e prova di nuovo."},
-      {{"arduino (PID 42)"},
-       UsbId{0x2341, 0x0043},
-       "La porta è già usata da arduino (PID 42).\nChiudi quel programma e prova di nuovo."},
-      {{"brenvale (PID 7)", "screen (PID 9)"},
-       std::nullopt,
-       "La porta è già usata da brenvale (PID 7), screen (PID 9).\nChiudi quei programmi e prova "
-       "di nuovo."},
-      {{"ModemManager (PID 812)"},
-       UsbId{0x2341, 0x0043},
-       "La porta è già usata da ModemManager (PID 812).\n" + why + package},
-      {{"ModemManager (PID 812)", "screen (PID 9)"},
-       UsbId{0x2a03, 0x0001},
-       "La porta è già usata da ModemManager (PID 812), screen (PID 9).\n" + why + package +
-           "\nChiudi anche screen (PID 9)."},
-      {{"ModemManager (PID 812)"},
-       UsbId{0x1a86, 0x7523},
-       "La porta è già usata da ModemManager (PID 812).\n" + why +
-           "Per impedirglielo scrivi la regola udev della scheda con il comando\n"
-           "    echo 'SUBSYSTEM==\"tty\", ATTRS{idVendor}==\"1a86\", "
-           "ATTRS{idProduct}==\"7523\", SYMLINK+=\"COM4\", TAG+=\"uaccess\", "
-           "ENV{ID_MM_DEVICE_IGNORE}=\"1\"' | sudo tee "
-           "/etc/udev/rules.d/70-brenvale-scheda.rules\npoi esegui sudo udevadm control "
-           "--reload, scollega e ricollega la scheda e prova di nuovo."},
-      {{"ModemManager (PID 812)"},
-       std::nullopt,
-       "La porta è già usata da ModemManager (PID 812).\n" + why +
-           "La regola udev del pacchetto brenvale glielo impedisce per un Arduino Uno, quella "
-           "della guida per un'altra scheda: se non l'hai già fatto, installa il pacchetto o "
-           "aggiungi la regola con gli id USB della scheda; poi scollega e ricollega la scheda e "
-           "prova di nuovo."},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(BusyPortAdvice(c.holders, c.board), c.advice);
-  }
 }
 
 }  // namespace
