@@ -99,8 +99,10 @@ TEST_F(PosixSerialPortTest, TheReportOfABusyPortNamesTheProgramThatHoldsIt) {
     const std::string holder =
         "exec 3<>\"$0\"; flock -x 3; echo locked; exec " + (links / h.name).string() + " 30";
     const std::string port = h.opener.empty() ? board.SlavePath() : "/dev/COM4";
-    FILE* child =
-        ::popen((h.opener + "sh -c '" + holder + "' " + port + " & echo $!").c_str(), "r");
+    std::string command = h.opener + "sh -c '";
+    command += holder + "' ";
+    command += port + " & echo $!";
+    FILE* child = ::popen(command.c_str(), "r");
     ASSERT_NE(child, nullptr);
     char line[64] = {};
     ASSERT_NE(std::fgets(line, sizeof line, child), nullptr);
