@@ -170,7 +170,7 @@ class Feed {
       CloseHandle(writeEnd);
       throw std::runtime_error("CreateThread: " + SystemMessage(GetLastError()));
     }
-    static_cast<void>(work.release());  // the thread's now, even if it has ended
+    [[maybe_unused]] FeedWork* const thread_owns = work.release();  // even if it has ended
   }
   // Once the program has ended its pipe breaks, and the thread ends; a
   // write that still waits (the pipe held by a program left behind) is
