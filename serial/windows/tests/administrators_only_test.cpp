@@ -244,17 +244,18 @@ TEST(AdministratorsOnlyTest, TheFileItsFolderAndEveryFolderAboveThemAreJudged) {
     SCOPED_TRACE(c.what);
     std::map<std::wstring, std::wstring> changed = guards;
     changed[c.path] = writable;
-    const std::optional<OpenPart> part = FirstOpenPartOfPath(exe, Table(changed));
-    ASSERT_TRUE(part.has_value());
-    EXPECT_EQ(part->path, c.path);
-    EXPECT_EQ(part->who, L"NT AUTHORITY\\Authenticated Users");
-    EXPECT_EQ(part->error, static_cast<DWORD>(ERROR_SUCCESS));
+    const std::optional<OpenPart> found = FirstOpenPartOfPath(exe, Table(changed));
+    ASSERT_TRUE(found.has_value());
+    const OpenPart& part = found.value();
+    EXPECT_EQ(part.path, c.path);
+    EXPECT_EQ(part.who, L"NT AUTHORITY\\Authenticated Users");
+    EXPECT_EQ(part.error, static_cast<DWORD>(ERROR_SUCCESS));
   }
   guards.erase(L"C:\\Program Files");  // a guard that cannot be read counts as open
   const std::optional<OpenPart> unread = FirstOpenPartOfPath(exe, Table(guards));
   ASSERT_TRUE(unread.has_value());
-  EXPECT_EQ(unread->path, L"C:\\Program Files");
-  EXPECT_EQ(unread->error, static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(unread.value().path, L"C:\\Program Files");
+  EXPECT_EQ(unread.value().error, static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
   EXPECT_EQ(FirstOpenPartOfPath(L"\\\\server\\share\\brenvale-imposta-com4.exe", Table(guards))
                 .value_or(OpenPart{})
                 .error,
@@ -272,11 +273,11 @@ TEST(AdministratorsOnlyTest, AFileThatItsUserMadeIsOpenAndAMissingOneCannotBeJud
   std::ofstream(file).put('x');
   const std::optional<OpenPart> part = FirstPartOpenToOthers(file.wstring());
   ASSERT_TRUE(part.has_value());
-  EXPECT_EQ(part->path, file.wstring());
-  EXPECT_FALSE(part->who.empty());
+  EXPECT_EQ(part.value().path, file.wstring());
+  EXPECT_FALSE(part.value().who.empty());
   const std::optional<OpenPart> missing = FirstPartOpenToOthers((folder / "none.exe").wstring());
   ASSERT_TRUE(missing.has_value());
-  EXPECT_EQ(missing->error, static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(missing.value().error, static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
   std::filesystem::remove_all(folder);
 }
 
