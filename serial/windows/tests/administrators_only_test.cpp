@@ -246,7 +246,7 @@ TEST(AdministratorsOnlyTest, TheFileItsFolderAndEveryFolderAboveThemAreJudged) {
     changed[c.path] = writable;
     const std::optional<OpenPart> found = FirstOpenPartOfPath(exe, Table(changed));
     ASSERT_TRUE(found.has_value());
-    const OpenPart& part = found.value();
+    const OpenPart part = found.value_or(OpenPart{});
     EXPECT_EQ(part.path, c.path);
     EXPECT_EQ(part.who, L"NT AUTHORITY\\Authenticated Users");
     EXPECT_EQ(part.error, static_cast<DWORD>(ERROR_SUCCESS));
@@ -254,8 +254,8 @@ TEST(AdministratorsOnlyTest, TheFileItsFolderAndEveryFolderAboveThemAreJudged) {
   guards.erase(L"C:\\Program Files");  // a guard that cannot be read counts as open
   const std::optional<OpenPart> unread = FirstOpenPartOfPath(exe, Table(guards));
   ASSERT_TRUE(unread.has_value());
-  EXPECT_EQ(unread.value().path, L"C:\\Program Files");
-  EXPECT_EQ(unread.value().error, static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(unread.value_or(OpenPart{}).path, L"C:\\Program Files");
+  EXPECT_EQ(unread.value_or(OpenPart{}).error, static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
   EXPECT_EQ(FirstOpenPartOfPath(L"\\\\server\\share\\brenvale-imposta-com4.exe", Table(guards))
                 .value_or(OpenPart{})
                 .error,
@@ -273,11 +273,11 @@ TEST(AdministratorsOnlyTest, AFileThatItsUserMadeIsOpenAndAMissingOneCannotBeJud
   std::ofstream(file).put('x');
   const std::optional<OpenPart> part = FirstPartOpenToOthers(file.wstring());
   ASSERT_TRUE(part.has_value());
-  EXPECT_EQ(part.value().path, file.wstring());
-  EXPECT_FALSE(part.value().who.empty());
+  EXPECT_EQ(part.value_or(OpenPart{}).path, file.wstring());
+  EXPECT_FALSE(part.value_or(OpenPart{}).who.empty());
   const std::optional<OpenPart> missing = FirstPartOpenToOthers((folder / "none.exe").wstring());
   ASSERT_TRUE(missing.has_value());
-  EXPECT_EQ(missing.value().error, static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(missing.value_or(OpenPart{}).error, static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
   std::filesystem::remove_all(folder);
 }
 
