@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <thread>
+#include <utility>
 
 #include "port_name.h"
 
@@ -226,16 +227,17 @@ PortReport SystemSerialPort::Advice(const SerialError& error) const noexcept {
   }
 }
 
-SerialError SystemSerialPort::Failure(SerialError::Kind kind, const std::string& reason,
-                                      SerialError::Source source) const {
-  return SerialError(kind, port_, device_, reason, source);
+SerialError SystemSerialPort::Failure(SerialError::Kind kind, SystemReason reason) const {
+  return SerialError(kind, port_, device_, std::move(reason));
+}
+
+SerialError SystemSerialPort::Failure(SerialError::Kind kind, const std::string& account) const {
+  return SerialError(kind, port_, device_, account);
 }
 
 SerialError SystemSerialPort::Unsent(std::size_t inDriver) const {
-  return Failure(
-      Kind::kLineFailed,
-      std::to_string(queue_.Bytes() + inDriver) + " byte non trasmessi: la linea non li accetta",
-      SerialError::Source::kProgram);
+  return Failure(Kind::kLineFailed, std::to_string(queue_.Bytes() + inDriver) +
+                                        " byte non trasmessi: la linea non li accetta");
 }
 
 }  // namespace brenvale

@@ -74,8 +74,10 @@ class SystemSerialPort : public SerialBackend {
   // What to do about a port that the user may not open; empty for nothing.
   virtual PortReport AccessAdvice() const = 0;
 
-  SerialError Failure(SerialError::Kind kind, const std::string& reason,
-                      SerialError::Source source = SerialError::Source::kSystem) const;
+  // The error of this port, for a call that the system failed, or for a
+  // failure in the program's own words ("" where nothing more is known).
+  SerialError Failure(SerialError::Kind kind, SystemReason reason) const;
+  SerialError Failure(SerialError::Kind kind, const std::string& account) const;
   const std::string& device() const { return device_; }
 
  private:

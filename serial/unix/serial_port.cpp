@@ -21,9 +21,9 @@ namespace {
 
 using Kind = SerialError::Kind;
 
-// The system's words, then its code.
-std::string SystemReason(int error) {
-  return std::system_category().message(error) + " (codice " + std::to_string(error) + ")";
+// The system's words for errno's code, and the code.
+SystemReason ReasonFor(int error) {
+  return {std::system_category().message(error), static_cast<unsigned long>(error)};
 }
 
 Kind OpenFailureKind(int error) {
@@ -70,12 +70,12 @@ void PosixSerialPort::OpenDevice(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     const int error = errno;
-    throw Failure(OpenFailureKind(error), SystemReason(error));
+    throw Failure(OpenFailureKind(error), ReasonFor(error));
   }
   if (::tcgetattr(fd, &original_) != 0) {
     const int error = errno;
     ::close(fd);
-    throw Failure(OpenFailureKind(error), SystemReason(error));
+    throw Failure(OpenFailureKind(error), ReasonFor(error));
   }
   fd_ = fd;
 }
@@ -85,11 +85,11 @@ void PosixSerialPort::OpenDevice(const std::string& path) {
 void PosixSerialPort::TakeExclusiveUse() {
   if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
     const int error = errno;
-    throw Failure(error == EWOULDBLOCK ? Kind::kBusy : Kind::kOpenFailed, SystemReason(error));
+    throw Failure(error == EWOULDBLOCK ? Kind::kBusy : Kind::kOpenFailed, ReasonFor(error));
   }
   if (::ioctl(fd_, TIOCEXCL) != 0) {
     const int error = errno;
-    throw Failure(Kind::kOpenFailed, SystemReason(error));
+    throw Failure(Kind::kOpenFailed, ReasonFor(error));
   }
   exclusive_ = true;
 }
@@ -97,19 +97,19 @@ void PosixSerialPort::TakeExclusiveUse() {
 void PosixSerialPort::ApplySettings(const LineSettings& settings) {
   termios wanted = original_;
   if (std::string why = MakeRawSettings(settings, wanted); !why.empty()) {
-    throw Failure(Kind::kSettingsRefused, why, SerialError::Source::kProgram);
+    throw Failure(Kind::kSettingsRefused, why);
   }
   if (::tcsetattr(fd_, TCSANOW, &wanted) != 0) {
     const int error = errno;
-    throw Failure(Kind::kSettingsRefused, SystemReason(error));
+    throw Failure(Kind::kSettingsRefused, ReasonFor(error));
   }
   termios actual{};
   if (::tcgetattr(fd_, &actual) != 0) {
     const int error = errno;
-    throw Failure(Kind::kSettingsRefused, SystemReason(error));
+    throw Failure(Kind::kSettingsRefused, ReasonFor(error));
   }
   if (std::string why = CompareSettings(wanted, actual); !why.empty()) {
-    throw Failure(Kind::kSettingsRefused, why, SerialError::Source::kProgram);
+    throw Failure(Kind::kSettingsRefused, why);
   }
 }
 
@@ -126,7 +126,7 @@ std::size_t PosixSerialPort::HandOver(std::string_view bytes) {
       break;
     }
     if (error != EINTR) {
-      throw Failure(Kind::kLineFailed, SystemReason(error));
+      throw Failure(Kind::kLineFailed, ReasonFor(error));
     }
   }
   return taken;
@@ -136,7 +136,7 @@ std::size_t PosixSerialPort::InDriver() {
   int unsent = 0;
   if (::ioctl(fd_, TIOCOUTQ, &unsent) != 0) {
     const int error = errno;
-    throw Failure(Kind::kLineFailed, SystemReason(error));
+    throw Failure(Kind::kLineFailed, ReasonFor(error));
   }
   return unsent > 0 ? static_cast<std::size_t>(unsent) : 0;
 }
@@ -147,7 +147,7 @@ void PosixSerialPort::AwaitRoom(Clock::time_point deadline) {
   if (::poll(&watch, 1, static_cast<int>(left.count() > 0 ? left.count() : 0)) < 0 &&
       errno != EINTR) {
     const int error = errno;
-    throw Failure(Kind::kLineFailed, SystemReason(error));
+    throw Failure(Kind::kLineFailed, ReasonFor(error));
   }
 }
 

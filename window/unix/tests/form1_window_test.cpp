@@ -399,16 +399,18 @@ TEST_F(Form1WindowTest, AMissingPortIsReportedAndTheWindowNeverShows) {
 // text, what to do as its informative text, the details behind its button.
 TEST_F(Form1WindowTest, EveryPortReportShowsItsThreeParts) {
   using Kind = SerialError::Kind;
-  const SerialError missing(Kind::kMissing, "COM4", "/dev/COM4", "No such file (codice 2)");
-  const SerialError busy(Kind::kBusy, "COM4", "/dev/COM4", "Device or resource busy (codice 16)");
-  const SerialError forbidden(Kind::kAccessDenied, "COM4", "/dev/ttyS3", "Permission denied");
+  const SerialError missing(Kind::kMissing, "COM4", "/dev/COM4", SystemReason{"No such file", 2});
+  const SerialError busy(Kind::kBusy, "COM4", "/dev/COM4",
+                         SystemReason{"Device or resource busy", 16});
+  const SerialError forbidden(Kind::kAccessDenied, "COM4", "/dev/ttyS3",
+                              SystemReason{"Permission denied", 13});
   const SerialError errors[] = {
       SerialError(missing,
                   ReportOfMissingPort({{"/dev/ttyACM0", UsbId{0x2341, 0x0043}}}, UdevWay(nullptr))),
       SerialError(busy, ReportOfBusyPort({"screen (PID 9)"})),
       SerialError(forbidden, ReportOfForbiddenPort("dialout", "anna")),
-      SerialError(Kind::kLineFailed, "COM4", "/dev/COM4", "Input/output error (codice 5)"),
-      SerialError(Kind::kNotSerial, "COM4", "/dev/COM4", "Inappropriate ioctl (codice 25)"),
+      SerialError(Kind::kLineFailed, "COM4", "/dev/COM4", SystemReason{"Input/output error", 5}),
+      SerialError(Kind::kNotSerial, "COM4", "/dev/COM4", SystemReason{"Inappropriate ioctl", 25}),
   };
   for (const SerialError& error : errors) {
     const auto shown = AnswerMessageBoxes([&] { ReportError(error); });
@@ -464,7 +466,7 @@ bool KeyClosesTheBox(const std::function<void()>& action, Qt::Key key, bool open
 TEST_F(Form1WindowTest, EnterAndEscapeCloseEveryBoxThatTheProgramShows) {
   using Kind = SerialError::Kind;
   const SerialError report(
-      SerialError(Kind::kMissing, "COM4", "/dev/COM4", "No such file (codice 2)"),
+      SerialError(Kind::kMissing, "COM4", "/dev/COM4", SystemReason{"No such file", 2}),
       ReportOfMissingPort({{"/dev/ttyACM0", UsbId{0x2341, 0x0043}}}, UdevWay(nullptr)));
   const std::runtime_error other("lo stato della finestra non si salva");
   const struct {

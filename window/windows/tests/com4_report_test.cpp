@@ -19,15 +19,16 @@ std::wstring Wide8(const std::string& text) { return WideFromUtf8(text); }
 // content, the details in the expandable part, and "Chiudi".
 TEST(Com4ReportTest, EveryPortReportShowsItsThreePartsInATaskDialog) {
   const SerialError missing(Kind::kMissing, "COM4", "\\\\.\\COM4",
-                            "Impossibile trovare il file specificato (codice 2)");
+                            SystemReason{"Impossibile trovare il file specificato", 2});
   SerialPortInfo uno{"COM3", UsbId{0x2341, 0x0043}};
   uno.entry = "Arduino Uno (COM3)";
-  const SerialError busy(Kind::kBusy, "COM4", "\\\\.\\COM4", "Accesso negato (codice 5)");
+  const SerialError busy(Kind::kBusy, "COM4", "\\\\.\\COM4", SystemReason{"Accesso negato", 5});
   const SerialError errors[] = {
       SerialError(missing, ReportOfMissingPort({uno}, DeviceManagerWay(&uno))),
       SerialError(busy, ReportOfBusyPort({})),
-      SerialError(Kind::kLineFailed, "COM4", "\\\\.\\COM4", "Errore di I/O (codice 1117)"),
-      SerialError(Kind::kNotSerial, "COM4", "\\\\.\\COM4", "Funzione non corretta (codice 1)"),
+      SerialError(Kind::kLineFailed, "COM4", "\\\\.\\COM4", SystemReason{"Errore di I/O", 1117}),
+      SerialError(Kind::kNotSerial, "COM4", "\\\\.\\COM4",
+                  SystemReason{"Funzione non corretta", 1}),
   };
   for (const SerialError& error : errors) {
     const auto shown = testing::AnswerMessageBoxes(nullptr, [&] { ReportError(error); });
