@@ -59,16 +59,14 @@ bool ShowsDevice(const std::string& device, const std::string& port) {
 }
 
 // "Porta: COM4 (/dev/COM4)", then the reason: the system's words and, on its
-// own line, its code, or the program's own account. For a missing port the
-// system's words speak of a file ("Impossibile trovare il file specificato"):
-// the code alone is told.
-std::string Details(Kind kind, const std::string& port, const std::string& device,
-                    const std::string& reason, const std::optional<unsigned long>& code) {
+// own line, its code, or the program's own account.
+std::string Details(const std::string& port, const std::string& device, const std::string& reason,
+                    const std::optional<unsigned long>& code) {
   std::string text = "Porta: " + port + (ShowsDevice(device, port) ? " (" + device + ")" : "");
   if (!code) {
     return reason.empty() ? text : text + "\nDettagli: " + reason;
   }
-  if (!reason.empty() && kind != Kind::kMissing) {
+  if (!reason.empty()) {
     text += "\nMotivo indicato dal sistema: " + reason;
   }
   return text + "\nCodice di errore: " + std::to_string(*code);
@@ -97,7 +95,7 @@ SerialError::SerialError(Kind kind, std::string port, const std::string& device,
   reason_ = std::move(reason);
   code_ = code;
   report_ = Filled(KindReport(kind), port_);
-  report_.details = Details(kind, port_, device, reason_, code_);
+  report_.details = Details(port_, device, reason_, code_);
   static_cast<std::runtime_error&>(*this) = std::runtime_error(ReportText(report_));
 }
 

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 
 #include "serial_error.h"
 #include "serial_port.h"
+#include "system_message.h"
 
 namespace brenvale {
 namespace {
@@ -95,7 +97,10 @@ TEST_F(SysfsTree, TheReportSaysHowToMakeTheBoardCom4ForItsUsbIds) {
             "udev la chiama /dev/COM4.");
   EXPECT_EQ(report.details.rfind("Per farlo a mano: installa il pacchetto brenvale", 0), 0u)
       << report.details;
-  EXPECT_TRUE(report.details.ends_with("\n\nPorta: COM4 (/nonexistent/COM4)\nCodice di errore: 2"))
+  EXPECT_TRUE(
+      report.details.ends_with("\n\nPorta: COM4 (/nonexistent/COM4)\nMotivo indicato dal "
+                               "sistema: " +
+                               SystemWords(ENOENT) + "\nCodice di errore: 2"))
       << report.details;
   fs::remove(root / "class/tty/ttyACM0");
   PlugBoard("1a86", "7523", "ttyUSB0");

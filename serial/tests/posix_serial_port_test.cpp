@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -19,6 +20,7 @@
 #include "port_path.h"
 #include "serial_error.h"
 #include "serial_fixture.h"
+#include "system_message.h"
 #include "system_serial_port.h"
 
 namespace brenvale {
@@ -223,9 +225,10 @@ TEST_F(PosixSerialPortTest, AnEmptyTtyS3IsAMissingCom4AndOnlyARealOneIsForbidden
   EXPECT_EQ(report.rfind("Non c'è nessuna porta seriale: la scheda Arduino non è collegata.\n", 0),
             0u)
       << report;
-  EXPECT_NE(
-      report.find("\nPorta: COM4 (" + (root / "dev/COM4").string() + ")\nCodice di errore: 2"),
-      std::string::npos)
+  EXPECT_NE(report.find("\nPorta: COM4 (" + (root / "dev/COM4").string() +
+                        ")\nMotivo indicato dal sistema: " + SystemWords(ENOENT) +
+                        "\nCodice di errore: 2"),
+            std::string::npos)
       << report;
   EXPECT_EQ(report.find("dialout"), std::string::npos) << report;
   EXPECT_EQ(report.find("permesso"), std::string::npos) << report;

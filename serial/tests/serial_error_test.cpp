@@ -19,12 +19,13 @@ TEST(SerialErrorTest, EveryReportSaysWhatIsWrongWhatToDoAndTheDetails) {
         "Chiudi il programma che usa la porta e avvia di nuovo Brenvale.",
         "Porta: COM4 (/dev/ttyS3)\nMotivo indicato dal sistema: Device or resource busy\nCodice "
         "di errore: 16"}},
-      // No device path, and no word of a file for a missing port.
+      // No device path; the system's words for a missing port too.
       {SerialError(Kind::kMissing, "COM4", "\\\\.\\COM4",
                    SystemReason{"Impossibile trovare il file specificato", 2}),
        {"La porta COM4 non esiste su questo computer: la scheda Arduino non è collegata.",
         "Collega la scheda al computer con il cavo USB e avvia di nuovo Brenvale.",
-        "Porta: COM4\nCodice di errore: 2"}},
+        "Porta: COM4\nMotivo indicato dal sistema: Impossibile trovare il file specificato\nCodice "
+        "di errore: 2"}},
       {SerialError(Kind::kAccessDenied, "COM4", "/dev/COM4", SystemReason{"Permission denied", 13}),
        {"Non hai il permesso di usare la porta COM4.",
         "Chiedi a chi amministra il computer di darti accesso alla porta.",

@@ -14,6 +14,7 @@
 
 #include "port_listing.h"
 #include "port_path.h"
+#include "system_message.h"
 #include "termios_settings.h"
 
 namespace brenvale {
@@ -23,7 +24,7 @@ using Kind = SerialError::Kind;
 
 // The system's words for errno's code, and the code.
 SystemReason ReasonFor(int error) {
-  return {std::system_category().message(error), static_cast<unsigned long>(error)};
+  return {SystemWords(error), static_cast<unsigned long>(error)};
 }
 
 Kind OpenFailureKind(int error) {

@@ -254,9 +254,12 @@ TEST_F(WindowsProgramTest, WithoutCom4TheReportNamesThePortsThereAreAndOpensDevi
       << box;
   const std::size_t details = box.find("\ndetails: Per farlo a mano: apri Gestione dispositivi");
   ASSERT_NE(details, std::string::npos) << box;
-  EXPECT_NE(box.find("COM3.\\n\\nPorta: COM4\\nCodice di errore: 2", details), std::string::npos)
-      << box;
-  EXPECT_TRUE(box.ends_with("\\n\\nPorta: COM4\\nCodice di errore: 2")) << box;
+  // The port, then the system's words and its code.
+  const std::string reason = "COM3.\\n\\nPorta: COM4\\nMotivo indicato dal sistema: ";
+  const std::size_t words = box.find(reason, details);
+  ASSERT_NE(words, std::string::npos) << box;
+  EXPECT_GT(box.find("\\nCodice di errore: 2", words), words + reason.size()) << box;
+  EXPECT_TRUE(box.ends_with("\\nCodice di errore: 2")) << box;
   EXPECT_EQ(box.find("\\\\.\\COM4"), std::string::npos) << box;
   // The steps as the screens name them.
   for (const char* step : {"espandi \"Porte (COM e LPT)\"", "Scegli \"Proprietà\"",

@@ -18,6 +18,7 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <limits>
@@ -32,6 +33,7 @@
 #include "pseudo_terminal.h"
 #include "serial_error.h"
 #include "serial_port.h"
+#include "system_message.h"
 
 namespace brenvale {
 namespace {
@@ -388,8 +390,9 @@ TEST_F(Form1WindowTest, AMissingPortIsReportedAndTheWindowNeverShows) {
       shown[0].detailedText.startsWith("Brenvale usa la porta COM4, e questo computer "
                                        "non ha nessuna porta seriale."))
       << shown[0].detailedText.toStdString();
-  EXPECT_TRUE(
-      shown[0].detailedText.endsWith("\n\nPorta: COM4 (/nonexistent/COM4)\nCodice di errore: 2"))
+  EXPECT_TRUE(shown[0].detailedText.endsWith(
+      "\n\nPorta: COM4 (/nonexistent/COM4)\nMotivo indicato dal sistema: " +
+      QString::fromStdString(SystemWords(ENOENT)) + "\nCodice di errore: 2"))
       << shown[0].detailedText.toStdString();
   EXPECT_EQ(shown[0].buttons, QMessageBox::Close);
   EXPECT_FALSE(window->isVisible());

@@ -40,14 +40,16 @@ TEST(Com4ReportTest, EveryPortReportShowsItsThreePartsInATaskDialog) {
     EXPECT_EQ(shown[0].expanded, Wide8(error.report().details));
     EXPECT_EQ(shown[0].buttons.back(), L"Chiudi");
     EXPECT_EQ(shown[0].expanded.find(L"\\\\.\\"), std::wstring::npos);
-    EXPECT_EQ(shown[0].expanded.find(L"file specificato"), std::wstring::npos);
   }
   const PortReport& report = errors[0].report();
   EXPECT_EQ(report.problem, "La scheda Arduino è su COM3, non su COM4.");
   EXPECT_NE(report.details.find("fai clic con il tasto destro su \"Arduino Uno (COM3)\"."),
             std::string::npos)
       << report.details;
-  EXPECT_TRUE(report.details.ends_with("Porta: COM4\nCodice di errore: 2")) << report.details;
+  EXPECT_TRUE(
+      report.details.ends_with("Porta: COM4\nMotivo indicato dal sistema: Impossibile trovare il "
+                               "file specificato\nCodice di errore: 2"))
+      << report.details;
 }
 
 BOOL WINAPI DeclinedConsent(SHELLEXECUTEINFOW*) {
