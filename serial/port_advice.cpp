@@ -125,6 +125,26 @@ std::string Joined(const std::vector<std::string>& items) {
   return text;
 }
 
+std::string JoinedOr(const std::vector<std::string>& items) {
+  if (items.size() < 2) {
+    return Joined(items);
+  }
+  return Joined({items.begin(), items.end() - 1}) + " o " + items.back();
+}
+
+std::string NumberedSteps(const std::vector<std::string>& steps) {
+  if (steps.size() == 1) {
+    return steps.front();
+  }
+  std::string text;
+  for (std::size_t step = 0; step < steps.size(); ++step) {
+    text += step == 0 ? "" : "\n";
+    text += std::to_string(step + 1) + ". ";
+    text += steps[step];
+  }
+  return text;
+}
+
 std::string UdevRuleLine(const UsbId& id) {
   return "SUBSYSTEM==\"tty\", ATTRS{idVendor}==\"" + Hex4(id.vendor) + "\", ATTRS{idProduct}==\"" +
          Hex4(id.product) +
@@ -151,13 +171,17 @@ std::string ReportText(const PortReport& report) {
 
 namespace {
 
+// "Per farlo a mano:", then the steps for a board on this port, numbered.
+std::string StepsByHand(const Com4Way& way, const std::string& port) {
+  return "Per farlo a mano:\n" + FillPort(NumberedSteps(way.steps), port);
+}
+
 // One board or more on ports of their own, none of them COM4.
 PortReport BoardsReport(const std::vector<std::string>& boards, const Com4Way& way,
                         const std::string& listed) {
   PortReport report{"La scheda Arduino è su " + boards[0] + ", non su COM4.",
-                    FillPort(way.action, boards[0]),
-                    "Per farlo a mano: " + FillPort(way.steps, boards[0]) + ".\n\n" + listed,
-                    "Mostra i passaggi per farlo a mano"};
+                    FillPort(way.action, boards[0]), StepsByHand(way, boards[0]) + "\n\n" + listed,
+                    kStepsLabel};
   if (boards.size() > 1) {
     report.problem = "Ci sono più schede Arduino (" + Joined(boards) + "), e nessuna è su COM4.";
     report.action = "Lascia collegata solo la scheda da usare e avvia di nuovo Brenvale.";
@@ -180,13 +204,11 @@ PortReport NoBoardReport(const std::vector<SerialPortInfo>& ports, const Com4Way
             "Collega la scheda al computer con il cavo USB e avvia di nuovo Brenvale.", listed};
   }
   const std::string port = unknown.size() == 1 ? unknown[0] : "la sua porta";
-  return {
-      "Brenvale non trova la scheda Arduino su COM4.",
-      (unknown.size() == 1 ? "Se la scheda è su " + unknown[0]
-                           : "Se la scheda è su una di queste porte (" + Joined(unknown) + ")") +
-          ", assegnale COM4 come spiegano i passaggi; se non è collegata, collegala.",
-      "Per farlo a mano: " + FillPort(way.steps, port) + ".\n\n" + listed,
-      "Mostra i passaggi per farlo a mano"};
+  return {"Brenvale non trova la scheda Arduino su COM4.",
+          "Se la scheda è su " + JoinedOr(unknown) + ", assegnale COM4: premi \"" + kStepsLabel +
+              "\".\nSe la scheda non è collegata, collegala con il cavo USB e avvia di nuovo "
+              "Brenvale.",
+          StepsByHand(way, port) + "\n\n" + listed, kStepsLabel};
 }
 
 }  // namespace
@@ -224,17 +246,18 @@ PortReport ReportOfMissingPort(const std::vector<SerialPortInfo>& ports, const C
 Com4Way DeviceManagerWay(const SerialPortInfo* board) {
   const std::string entry =
       board != nullptr ? "su \"" + DeviceManagerEntry(*board) + "\""
-                       : "sulla voce della scheda, che termina con il numero della sua porta";
+                       : "sulla voce della scheda, che termina con il numero della sua porta,";
   return {
-      "Assegna COM4 alla scheda in Gestione dispositivi, con i passaggi che trovi qui sotto.",
-      "apri Gestione dispositivi (scrivi \"Gestione dispositivi\" nel menu Start), espandi "
-      "\"Porte (COM e LPT)\" e fai clic con il tasto destro " +
-          entry +
-          ". Scegli \"Proprietà\", in alto \"Impostazioni della porta\", poi \"Avanzate...\", e "
-          "in \"Numero porta COM\" scegli COM4; conferma con \"OK\" in tutte e due le finestre, "
-          "poi scollega la scheda e ricollegala. Se l'elenco mostra \"COM4 (in uso)\" e nessun "
-          "dispositivo collegato usa COM4, sceglila lo stesso e rispondi \"Sì\" all'avviso di "
-          "Windows"};
+      "Assegna COM4 alla scheda in Gestione dispositivi: premi \"" + std::string(kStepsLabel) +
+          "\" e segui i passaggi.",
+      {"Scrivi \"Gestione dispositivi\" nel menu Start e premi Invio.",
+       "Espandi \"Porte (COM e LPT)\".",
+       "Fai clic con il pulsante destro del mouse " + entry + " e scegli \"Proprietà\".",
+       "In alto fai clic su \"Impostazioni della porta\", poi premi \"Avanzate...\".",
+       std::string("In \"Numero porta COM\" scegli COM4. Se l'elenco mostra \"COM4 (in uso)\" e "
+                   "nessun dispositivo collegato usa COM4, sceglila lo stesso."),
+       "Premi \"OK\". Se Windows avvisa che COM4 è già in uso, premi \"Sì\".",
+       "Premi \"OK\" anche nella finestra \"Proprietà\".", "Scollega la scheda e ricollegala."}};
 }
 
 // An Uno becomes COM4 through the package's udev rule; any other board
@@ -246,21 +269,25 @@ Com4Way UdevWay(const SerialPortInfo* board) {
     return {
         "Installa il pacchetto brenvale, poi scollega e ricollega la scheda: la sua regola "
         "udev chiama /dev/COM4 un Arduino Uno.",
-        "installa il pacchetto brenvale, se non l'hai già fatto: la sua regola udev chiama "
-        "/dev/COM4 un Arduino Uno; per un'altra scheda aggiungi la regola della guida con i "
-        "suoi id USB; poi scollega e ricollega la scheda"};
+        {"Installa il pacchetto brenvale, se non l'hai già fatto: la sua regola udev chiama "
+         "/dev/COM4 un Arduino Uno.",
+         "Per un'altra scheda aggiungi la regola della guida con i suoi id USB.",
+         "Scollega e ricollega la scheda."}};
   }
   if (IsArduinoUno(*usb)) {
     return {
         "Installa il pacchetto brenvale, poi scollega e ricollega la scheda: la sua regola "
         "udev la chiama /dev/COM4.",
-        "installa il pacchetto brenvale, se non l'hai già fatto: la sua regola udev la chiama "
-        "/dev/COM4; poi scollega e ricollega la scheda"};
+        {"Installa il pacchetto brenvale, se non l'hai già fatto: la sua regola udev la chiama "
+         "/dev/COM4.",
+         "Scollega e ricollega la scheda."}};
   }
   return {
       "Scrivi la regola udev della scheda con il comando che trovi qui sotto, poi scollega e "
       "ricollega la scheda.",
-      UdevRuleSteps(*usb)};
+      {"Scrivi la regola udev della scheda con il comando\n    echo '" + UdevRuleLine(*usb) +
+           "' | sudo tee /etc/udev/rules.d/70-brenvale-scheda.rules",
+       "Esegui sudo udevadm control --reload.", "Scollega e ricollega la scheda."}};
 }
 
 PortReport NoDriverReport(const SerialPortInfo& board) {
@@ -307,8 +334,8 @@ PortReport DeclinedConsentReport(unsigned long code) {
           "Assegnare COM4 alla scheda richiede il consenso di un amministratore: senza, Windows "
           "non avvia brenvale-imposta-com4.exe. Puoi anche assegnare COM4 a mano in Gestione "
           "dispositivi: i passaggi sono nel rapporto che Brenvale mostra all'avvio, sotto "
-          "\"Mostra i passaggi per farlo a mano\".\nCodice di errore: " +
-              std::to_string(code)};
+          "\"" +
+              std::string(kStepsLabel) + "\".\nCodice di errore: " + std::to_string(code)};
 }
 
 PortReport ReportOfBusyPort(const std::vector<std::string>& holders,

@@ -48,15 +48,23 @@ struct PortReport {
 // problem, the action, then the details after a blank line.
 std::string ReportText(const PortReport& report);
 
+// The label of the control that shows a report's steps by hand, as the
+// report's action names it.
+inline constexpr char kStepsLabel[] = "Mostra i passaggi per farlo a mano";
+
 // How this system makes a board COM4, for a board on port {}: the one line
-// to do, and the steps by hand.
+// to do, and the steps by hand, each a sentence of its own.
 struct Com4Way {
   std::string action;
-  std::string steps;
+  std::vector<std::string> steps;
 };
 
+// The steps one a line, numbered where there is more than one: "1. ...".
+std::string NumberedSteps(const std::vector<std::string>& steps);
+
 // On Windows: Device Manager's "Porte (COM e LPT)", the board's entry named
-// as the list shows it.
+// as the list shows it, opened from the Start menu as every Windows from 7
+// to 11 lets it be.
 Com4Way DeviceManagerWay(const SerialPortInfo* board);
 
 // On Linux: the package's udev rule for an Uno, a rule of its own for any
@@ -97,6 +105,8 @@ std::string FillPort(std::string text, const std::string& port);
 
 // "a, b, c".
 std::string Joined(const std::vector<std::string>& items);
+// "a, b o c".
+std::string JoinedOr(const std::vector<std::string>& items);
 
 // A udev rule that calls the board with these ids /dev/COM4, lets the user
 // of the open session use it and keeps ModemManager from probing it, as the

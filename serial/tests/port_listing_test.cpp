@@ -76,12 +76,13 @@ TEST_F(SysfsTree, ListsTheRealPortsWithTheUsbIdsOfTheBoard) {
 }
 
 TEST_F(SysfsTree, TheReportForAMissingCom4NamesTheArduinoAndHowToMakeItCom4) {
-  const PortReport report = ReportOfMissingPort(ListSerialPorts(root), {"Fai così.", "vai su {}"});
+  const PortReport report =
+      ReportOfMissingPort(ListSerialPorts(root), {"Fai così.", {"Vai su {}.", "Torna."}});
   EXPECT_EQ(report.problem, "La scheda Arduino è su /dev/ttyACM0, non su COM4.");
   EXPECT_EQ(report.action, "Fai così.");
   EXPECT_EQ(report.details,
-            "Per farlo a mano: vai su /dev/ttyACM0.\n\nPorte seriali presenti: /dev/ttyACM0 "
-            "(Arduino Uno, USB 2341:0043), /dev/ttyS0.");
+            "Per farlo a mano:\n1. Vai su /dev/ttyACM0.\n2. Torna.\n\nPorte seriali presenti: "
+            "/dev/ttyACM0 (Arduino Uno, USB 2341:0043), /dev/ttyS0.");
   EXPECT_EQ(report.detailsLabel, "Mostra i passaggi per farlo a mano");
 }
 
@@ -95,7 +96,7 @@ TEST_F(SysfsTree, TheReportSaysHowToMakeTheBoardCom4ForItsUsbIds) {
   EXPECT_EQ(report.action,
             "Installa il pacchetto brenvale, poi scollega e ricollega la scheda: la sua regola "
             "udev la chiama /dev/COM4.");
-  EXPECT_EQ(report.details.rfind("Per farlo a mano: installa il pacchetto brenvale", 0), 0u)
+  EXPECT_EQ(report.details.rfind("Per farlo a mano:\n1. Installa il pacchetto brenvale", 0), 0u)
       << report.details;
   EXPECT_TRUE(
       report.details.ends_with("\n\nPorta: COM4 (/nonexistent/COM4)\nMotivo indicato dal "
@@ -110,12 +111,12 @@ TEST_F(SysfsTree, TheReportSaysHowToMakeTheBoardCom4ForItsUsbIds) {
             "Scrivi la regola udev della scheda con il comando che trovi qui sotto, poi scollega "
             "e ricollega la scheda.");
   EXPECT_NE(report.details.find(
-                "Per farlo a mano: scrivi la regola udev della scheda con il comando\n"
+                "Per farlo a mano:\n1. Scrivi la regola udev della scheda con il comando\n"
                 "    echo 'SUBSYSTEM==\"tty\", ATTRS{idVendor}==\"1a86\", "
                 "ATTRS{idProduct}==\"7523\", SYMLINK+=\"COM4\", TAG+=\"uaccess\", "
                 "ENV{ID_MM_DEVICE_IGNORE}=\"1\"' | sudo tee "
                 "/etc/udev/rules.d/70-brenvale-scheda.rules\n"
-                "poi esegui sudo udevadm control --reload, scollega e ricollega la scheda."),
+                "2. Esegui sudo udevadm control --reload.\n3. Scollega e ricollega la scheda."),
             std::string::npos)
       << report.details;
   EXPECT_EQ(report.details.find("dialout"), std::string::npos);
@@ -157,7 +158,7 @@ TEST(PortAdviceTest, SaysWhatToDoWhateverPortsThereAre) {
   const SerialPortInfo builtIn{"COM1", std::nullopt};
   const SerialPortInfo unknown{"COM2", std::nullopt, false};  // listed, nothing more said
   const SerialPortInfo unknown8{"COM8", std::nullopt, false};
-  const Com4Way way{"Fai così con {}.", "vai su {}"};
+  const Com4Way way{"Fai così con {}.", {"Vai su {}."}};
   const struct {
     std::vector<SerialPortInfo> ports;
     PortReport report;
@@ -170,15 +171,16 @@ TEST(PortAdviceTest, SaysWhatToDoWhateverPortsThereAre) {
         "porti anche i dati."}},
       {{builtIn, unknown},
        {"Brenvale non trova la scheda Arduino su COM4.",
-        "Se la scheda è su COM2, assegnale COM4 come spiegano i passaggi; se non è collegata, "
-        "collegala.",
-        "Per farlo a mano: vai su COM2.\n\nPorte seriali presenti: COM1, COM2.",
+        "Se la scheda è su COM2, assegnale COM4: premi \"Mostra i passaggi per farlo a mano\".\n"
+        "Se la scheda non è collegata, collegala con il cavo USB e avvia di nuovo Brenvale.",
+        "Per farlo a mano:\nVai su COM2.\n\nPorte seriali presenti: COM1, COM2.",
         "Mostra i passaggi per farlo a mano"}},
       {{unknown, mouse, unknown8},
        {"Brenvale non trova la scheda Arduino su COM4.",
-        "Se la scheda è su una di queste porte (COM2, COM8), assegnale COM4 come spiegano i "
-        "passaggi; se non è collegata, collegala.",
-        "Per farlo a mano: vai su la sua porta.\n\nPorte seriali presenti: COM2, COM6 (USB "
+        "Se la scheda è su COM2 o COM8, assegnale COM4: premi \"Mostra i passaggi per farlo a "
+        "mano\".\nSe la scheda non è collegata, collegala con il cavo USB e avvia di nuovo "
+        "Brenvale.",
+        "Per farlo a mano:\nVai su la sua porta.\n\nPorte seriali presenti: COM2, COM6 (USB "
         "046d:c077), COM8.",
         "Mostra i passaggi per farlo a mano"}},
       {{mouse},
@@ -187,13 +189,13 @@ TEST(PortAdviceTest, SaysWhatToDoWhateverPortsThereAre) {
         "Porta seriale presente: COM6 (USB 046d:c077)."}},
       {{builtIn, uno, unknown},
        {"La scheda Arduino è su COM3, non su COM4.", "Fai così con COM3.",
-        "Per farlo a mano: vai su COM3.\n\nPorte seriali presenti: COM1, COM3 (Arduino Uno, USB "
+        "Per farlo a mano:\nVai su COM3.\n\nPorte seriali presenti: COM1, COM3 (Arduino Uno, USB "
         "2341:0043), COM2.",
         "Mostra i passaggi per farlo a mano"}},
       {{uno, clone},
        {"Ci sono più schede Arduino (COM3, COM5), e nessuna è su COM4.",
         "Lascia collegata solo la scheda da usare e avvia di nuovo Brenvale.",
-        "Per farlo a mano: vai su COM3.\n\nPorte seriali presenti: COM3 (Arduino Uno, USB "
+        "Per farlo a mano:\nVai su COM3.\n\nPorte seriali presenti: COM3 (Arduino Uno, USB "
         "2341:0043), COM5 (compatibile Arduino (CH340), USB 1a86:7523).",
         "Mostra i passaggi per farlo a mano"}},
   };
@@ -232,13 +234,52 @@ TEST(PortAdviceTest, TheStepsNameTheBoardsEntryInDeviceManager) {
   for (const auto& c : cases) {
     const Com4Way way = DeviceManagerWay(&c.board);
     EXPECT_EQ(way.action,
-              "Assegna COM4 alla scheda in Gestione dispositivi, con i passaggi che trovi qui "
-              "sotto.");
-    EXPECT_NE(way.steps.find("espandi \"Porte (COM e LPT)\" e fai clic con il tasto destro su " +
-                             c.entry + ". Scegli \"Proprietà\""),
+              "Assegna COM4 alla scheda in Gestione dispositivi: premi \"Mostra i passaggi per "
+              "farlo a mano\" e segui i passaggi.");
+    const std::string steps = NumberedSteps(way.steps);
+    EXPECT_NE(steps.find("\n2. Espandi \"Porte (COM e LPT)\".\n3. Fai clic con il pulsante destro "
+                         "del mouse su " +
+                         c.entry + " e scegli \"Proprietà\".\n"),
               std::string::npos)
-        << way.steps;
-    EXPECT_EQ(way.steps.find("per esempio"), std::string::npos) << way.steps;
+        << steps;
+    EXPECT_EQ(steps.find("per esempio"), std::string::npos) << steps;
+  }
+}
+
+// The steps by hand on Windows, as the report gives them: one a line,
+// numbered from 1, each one short sentence, Device Manager opened from the
+// Start menu as every Windows from 7 to 11 lets it be.
+TEST(PortAdviceTest, TheWindowsStepsByHandAreNumberedLinesOfOneStepEach) {
+  SerialPortInfo uno{"COM3", UsbId{0x2341, 0x0043}};
+  uno.entry = "Arduino Uno (COM3)";
+  const SerialPortInfo unknown{"COM2", std::nullopt, false};
+  const struct {
+    std::vector<SerialPortInfo> ports;
+    const SerialPortInfo* board;
+  } cases[] = {{{uno}, &uno}, {{unknown}, nullptr}};
+  for (const auto& c : cases) {
+    const PortReport report = ReportOfMissingPort(c.ports, DeviceManagerWay(c.board));
+    ASSERT_EQ(report.details.rfind("Per farlo a mano:\n", 0), 0u) << report.details;
+    const std::string steps =
+        report.details.substr(18, report.details.find("\n\n") - 18);  // up to the ports
+    const std::regex numbered(R"(([0-9]+)\. [A-ZÈ][^\n]*\.)");
+    int count = 0;
+    for (std::size_t at = 0; at < steps.size();) {
+      const std::size_t end = std::min(steps.find('\n', at), steps.size());
+      const std::string line = steps.substr(at, end - at);
+      std::smatch number;
+      ASSERT_TRUE(std::regex_match(line, number, numbered)) << line;
+      EXPECT_EQ(std::stoi(number[1]), ++count) << line;
+      EXPECT_LE(line.size(), 150u) << line;
+      at = end + 1;
+    }
+    EXPECT_GE(count, 6) << steps;
+    EXPECT_EQ(steps.rfind("1. Scrivi \"Gestione dispositivi\" nel menu Start e premi Invio.\n", 0),
+              0u)
+        << steps;
+    EXPECT_EQ(report.detailsLabel, "Mostra i passaggi per farlo a mano");
+    EXPECT_NE(report.action.find("premi \"Mostra i passaggi per farlo a mano\""), std::string::npos)
+        << report.action;
   }
 }
 

@@ -247,12 +247,15 @@ TEST_F(WindowsProgramTest, WithoutCom4TheReportNamesThePortsThereAreAndOpensDevi
       << box;
   const std::size_t content = box.find("\\n");
   EXPECT_NE(box.find("COM3", content), std::string::npos) << box;
-  EXPECT_NE(box.find(", assegnale COM4 come spiegano i passaggi; se non è collegata, collegala.\n"
-                     "icon\n",
+  EXPECT_NE(box.find(", assegnale COM4: premi \"Mostra i passaggi per farlo a mano\".\\nSe la "
+                     "scheda non è collegata, collegala con il cavo USB e avvia di nuovo "
+                     "Brenvale.\nicon\n",
                      content),
             std::string::npos)
       << box;
-  const std::size_t details = box.find("\ndetails: Per farlo a mano: apri Gestione dispositivi");
+  const std::size_t details = box.find(
+      "\ndetails: Per farlo a mano:\\n1. Scrivi \"Gestione dispositivi\" nel menu Start e premi "
+      "Invio.\\n");
   ASSERT_NE(details, std::string::npos) << box;
   // The port, then the system's words and its code.
   const std::string reason = "COM3.\\n\\nPorta: COM4\\nMotivo indicato dal sistema: ";
@@ -262,9 +265,10 @@ TEST_F(WindowsProgramTest, WithoutCom4TheReportNamesThePortsThereAreAndOpensDevi
   EXPECT_TRUE(box.ends_with("\\nCodice di errore: 2")) << box;
   EXPECT_EQ(box.find("\\\\.\\COM4"), std::string::npos) << box;
   // The steps as the screens name them.
-  for (const char* step : {"espandi \"Porte (COM e LPT)\"", "Scegli \"Proprietà\"",
-                           "in alto \"Impostazioni della porta\", poi \"Avanzate...\"",
-                           "in \"Numero porta COM\" scegli COM4", "\"COM4 (in uso)\""}) {
+  for (const char* step :
+       {"\\n2. Espandi \"Porte (COM e LPT)\".\\n", " e scegli \"Proprietà\".\\n",
+        "\\n4. In alto fai clic su \"Impostazioni della porta\", poi premi \"Avanzate...\".\\n",
+        "\\n5. In \"Numero porta COM\" scegli COM4.", "\"COM4 (in uso)\""}) {
     EXPECT_NE(box.find(step, details), std::string::npos) << step << "\n" << box;
   }
   EXPECT_NE(box.find("\nbuttons: Mostra i passaggi per farlo a mano, Apri Gestione dispositivi, "
@@ -303,7 +307,8 @@ TEST_F(WindowsProgramTest, TheReportsButtonStartsTheHelperWhichRefusesOrLetsBren
                                  "un amministratore, poi Brenvale si riavvia da solo.\n"),
               std::string::npos)
         << report.output;
-    EXPECT_NE(report.output.find("fai clic con il tasto destro su \"Arduino Uno (COM5)\"."),
+    EXPECT_NE(report.output.find("\\n3. Fai clic con il pulsante destro del mouse su \"Arduino Uno "
+                                 "(COM5)\" e scegli \"Proprietà\".\\n"),
               std::string::npos)
         << report.output;
     EXPECT_NE(report.output.find("\nbuttons: Mostra i passaggi per farlo a mano, Assegna COM4 "

@@ -43,7 +43,8 @@ TEST(Com4ReportTest, EveryPortReportShowsItsThreePartsInATaskDialog) {
   }
   const PortReport& report = errors[0].report();
   EXPECT_EQ(report.problem, "La scheda Arduino è su COM3, non su COM4.");
-  EXPECT_NE(report.details.find("fai clic con il tasto destro su \"Arduino Uno (COM3)\"."),
+  EXPECT_NE(report.details.find("\n3. Fai clic con il pulsante destro del mouse su \"Arduino Uno "
+                                "(COM3)\" e scegli \"Proprietà\".\n"),
             std::string::npos)
       << report.details;
   EXPECT_TRUE(
