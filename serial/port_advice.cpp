@@ -10,6 +10,10 @@ namespace {
 constexpr unsigned kArduinoLlc = 0x2341;
 constexpr unsigned kArduinoSrl = 0x2a03;
 
+// The USB chips of the common clones, by their ids.
+bool IsCh340(const UsbId& id) { return id.vendor == 0x1a86 && id.product == 0x7523; }
+bool IsFtdi(const UsbId& id) { return id.vendor == 0x0403 && id.product == 0x6001; }
+
 std::string Hex4(unsigned value) {
   char text[8];
   std::snprintf(text, sizeof text, "%04x", value & 0xFFFFU);
@@ -44,11 +48,10 @@ std::string DeviceManagerEntry(const SerialPortInfo& board) {
     return board.entry;
   }
   const UsbId usb = board.usb.value_or(UsbId{});
-  const std::string kind = ArduinoKind(usb);
-  const std::string name = IsArduinoUno(usb)           ? "Arduino Uno"
-                           : kind.ends_with("(CH340)") ? "USB-SERIAL CH340"
-                           : kind.ends_with("(FTDI)")  ? "USB Serial Port"
-                                                       : "Dispositivo seriale USB";
+  const std::string name = IsArduinoUno(usb) ? "Arduino Uno"
+                           : IsCh340(usb)    ? "USB-SERIAL CH340"
+                           : IsFtdi(usb)     ? "USB Serial Port"
+                                             : "Dispositivo seriale USB";
   return name + " (" + board.name + ")";
 }
 
@@ -71,8 +74,8 @@ std::string ModemManagerAdvice(const std::optional<UsbId>& board) {
   return why +
          "La regola udev del pacchetto brenvale glielo impedisce per un Arduino Uno, quella della "
          "guida per un'altra scheda: se non l'hai già fatto, installa il pacchetto o aggiungi la "
-         "regola con gli id USB della scheda; poi scollega e ricollega la scheda e prova di "
-         "nuovo.";
+         "regola con gli identificativi USB della scheda; poi scollega e ricollega la scheda e "
+         "prova di nuovo.";
 }
 
 }  // namespace
@@ -97,11 +100,11 @@ std::string ArduinoKind(const UsbId& id) {
   if (id.vendor == kArduinoLlc || id.vendor == kArduinoSrl) {
     return "Arduino";
   }
-  if (id.vendor == 0x1a86 && id.product == 0x7523) {
-    return "compatibile Arduino (CH340)";
+  if (IsCh340(id)) {
+    return "compatibile Arduino con chip CH340";
   }
-  if (id.vendor == 0x0403 && id.product == 0x6001) {
-    return "compatibile Arduino (FTDI)";
+  if (IsFtdi(id)) {
+    return "compatibile Arduino con chip FTDI";
   }
   return {};
 }
@@ -271,7 +274,7 @@ Com4Way UdevWay(const SerialPortInfo* board) {
         "udev chiama /dev/COM4 un Arduino Uno.",
         {"Installa il pacchetto brenvale, se non l'hai già fatto: la sua regola udev chiama "
          "/dev/COM4 un Arduino Uno.",
-         "Per un'altra scheda aggiungi la regola della guida con i suoi id USB.",
+         "Per un'altra scheda aggiungi la regola della guida con i suoi identificativi USB.",
          "Scollega e ricollega la scheda."}};
   }
   if (IsArduinoUno(*usb)) {
@@ -298,14 +301,14 @@ PortReport NoDriverReport(const SerialPortInfo& board) {
       "La scheda \"" + entry + "\" è collegata, ma Windows non ha il driver per usarla.", "",
       "In Gestione dispositivi la scheda compare sotto \"Altri dispositivi\" come \"" + entry +
           "\", con un triangolo giallo e senza un numero di porta COM. "};
-  if (kind.ends_with("(CH340)")) {
+  if (IsCh340(usb)) {
     report.action =
         "Installa il driver CH340 del produttore del chip, WCH, poi scollega e ricollega la "
         "scheda.";
     report.details +=
         "Le schede con il chip CH340 hanno bisogno del driver del suo produttore: scarica "
         "CH341SER.EXE dal sito di WCH (www.wch-ic.com), avvialo e premi \"INSTALL\".";
-  } else if (kind.ends_with("(FTDI)")) {
+  } else if (IsFtdi(usb)) {
     report.action =
         "Installa il driver VCP di FTDI, il produttore del chip, poi scollega e ricollega la "
         "scheda.";
@@ -319,7 +322,7 @@ PortReport NoDriverReport(const SerialPortInfo& board) {
     report.details +=
         "Windows 7, 8 e 8.1 non hanno un driver per l'Arduino Uno (Windows 10 e 11 sì): lo porta "
         "l'IDE Arduino, da www.arduino.cc, che durante l'installazione chiede di installare i "
-        "driver: rispondi \"Installa\".";
+        "driver: premi \"Installa\".";
   }
   report.details +=
       " Poi scollega e ricollega la scheda: comparirà in \"Porte (COM e LPT)\" con un numero di "
@@ -329,11 +332,11 @@ PortReport NoDriverReport(const SerialPortInfo& board) {
 
 PortReport DeclinedConsentReport(unsigned long code) {
   return {"COM4 non è stata assegnata alla scheda: hai risposto No alla richiesta di Windows.",
-          "Per riprovare, avvia di nuovo Brenvale, premi \"Assegna COM4 alla scheda\" e rispondi "
-          "\"Sì\" alla richiesta di Windows.",
+          "Per riprovare, avvia di nuovo Brenvale, premi \"Assegna COM4 alla scheda\" e poi "
+          "\"Sì\" nella richiesta di Windows.",
           "Assegnare COM4 alla scheda richiede il consenso di un amministratore: senza, Windows "
           "non avvia brenvale-imposta-com4.exe. Puoi anche assegnare COM4 a mano in Gestione "
-          "dispositivi: i passaggi sono nel rapporto che Brenvale mostra all'avvio, sotto "
+          "dispositivi: i passaggi sono nel messaggio che Brenvale mostra all'avvio, sotto "
           "\"" +
               std::string(kStepsLabel) + "\".\nCodice di errore: " + std::to_string(code)};
 }

@@ -84,7 +84,7 @@ PortReport DeclinedConsentReport(unsigned long code);
 // install, and where Device Manager shows it.
 PortReport NoDriverReport(const SerialPortInfo& board);
 
-// "Arduino Uno", "Arduino", "compatibile Arduino (CH340)" and the like for
+// "Arduino Uno", "Arduino", "compatibile Arduino con chip CH340" and the like for
 // the USB ids of Arduino boards and of the USB chips of common clones; empty
 // for anything else.
 std::string ArduinoKind(const UsbId& id);

@@ -196,7 +196,7 @@ TEST(PortAdviceTest, SaysWhatToDoWhateverPortsThereAre) {
        {"Ci sono più schede Arduino (COM3, COM5), e nessuna è su COM4.",
         "Lascia collegata solo la scheda da usare e avvia di nuovo Brenvale.",
         "Per farlo a mano:\nVai su COM3.\n\nPorte seriali presenti: COM3 (Arduino Uno, USB "
-        "2341:0043), COM5 (compatibile Arduino (CH340), USB 1a86:7523).",
+        "2341:0043), COM5 (compatibile Arduino con chip CH340, USB 1a86:7523).",
         "Mostra i passaggi per farlo a mano"}},
   };
   for (const auto& c : cases) {
@@ -367,8 +367,8 @@ TEST(PortAdviceTest, NamesWhatHoldsABusyPortAndWhatToDoAboutIt) {
        "La porta è già usata da ModemManager (PID 812).\n" + why +
            "La regola udev del pacchetto brenvale glielo impedisce per un Arduino Uno, quella "
            "della guida per un'altra scheda: se non l'hai già fatto, installa il pacchetto o "
-           "aggiungi la regola con gli id USB della scheda; poi scollega e ricollega la scheda e "
-           "prova di nuovo."},
+           "aggiungi la regola con gli identificativi USB della scheda; poi scollega e ricollega "
+           "la scheda e prova di nuovo."},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(BusyPortAdvice(c.holders, c.board), c.advice);
