@@ -317,12 +317,13 @@ PortReport NoDriverReport(const SerialPortInfo& board) {
         "sito di FTDI (ftdichip.com) e installalo.";
   } else {
     report.action =
-        "Installa l'IDE Arduino, che porta con sé il driver della scheda, poi scollega e ricollega "
-        "la scheda.";
+        "Installa l'IDE Arduino 1.8.19, che porta con sé il driver della scheda, poi scollega e "
+        "ricollega la scheda.";
     report.details +=
-        "Windows 7, 8 e 8.1 non hanno un driver per l'Arduino Uno (Windows 10 e 11 sì): lo porta "
-        "l'IDE Arduino, da www.arduino.cc, che durante l'installazione chiede di installare i "
-        "driver: premi \"Installa\".";
+        "Windows 7, 8 e 8.1 non hanno un driver per l'Arduino Uno (Windows 10 e 11 sì). Lo porta "
+        "con sé l'IDE Arduino 1.8.19, la versione dell'IDE per questi Windows: su "
+        "www.arduino.cc/en/software è sotto \"Legacy IDE (1.8.X)\". Durante l'installazione "
+        "l'IDE chiede di installare i driver: premi \"Installa\".";
   }
   report.details +=
       " Poi scollega e ricollega la scheda: comparirà in \"Porte (COM e LPT)\" con un numero di "

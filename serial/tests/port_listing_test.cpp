@@ -296,15 +296,21 @@ TEST(PortAdviceTest, ABoardWithoutADriverIsNamedWithTheDriverToInstall) {
   PortReport report = ReportOfMissingPort({builtIn, uno}, DeviceManagerWay(nullptr));
   EXPECT_EQ(report.problem,
             "La scheda \"Arduino Uno\" è collegata, ma Windows non ha il driver per usarla.");
-  EXPECT_EQ(report.action,
-            "Installa l'IDE Arduino, che porta con sé il driver della scheda, poi scollega e "
-            "ricollega la scheda.");
+  EXPECT_EQ(
+      report.action,
+      "Installa l'IDE Arduino 1.8.19, che porta con sé il driver della scheda, poi scollega e "
+      "ricollega la scheda.");
   EXPECT_EQ(report.details.rfind("In Gestione dispositivi la scheda compare sotto \"Altri "
                                  "dispositivi\" come \"Arduino Uno\", con un triangolo giallo",
                                  0),
             0u)
       << report.details;
   EXPECT_NE(report.details.find("Windows 7, 8 e 8.1 non hanno un driver"), std::string::npos);
+  // The IDE 2 needs Windows 10: the one for 7 to 8.1 is the last of 1.8.
+  EXPECT_NE(report.details.find("l'IDE Arduino 1.8.19, la versione dell'IDE per questi Windows: "
+                                "su www.arduino.cc/en/software è sotto \"Legacy IDE (1.8.X)\"."),
+            std::string::npos)
+      << report.details;
   EXPECT_TRUE(report.details.ends_with("\n\nPorta seriale presente: COM1.")) << report.details;
   report = ReportOfMissingPort({clone}, DeviceManagerWay(nullptr));
   EXPECT_EQ(report.problem,

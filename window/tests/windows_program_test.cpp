@@ -357,8 +357,8 @@ TEST_F(WindowsProgramTest, ABoardWithoutADriverIsReportedWithTheDriverToInstall)
   const std::string box = AnswerBox();
   Devices("remove " + id);
   EXPECT_EQ(box.rfind("Brenvale\nLa scheda \"Arduino Uno\" è collegata, ma Windows non ha il "
-                      "driver per usarla.\\nInstalla l'IDE Arduino, che porta con sé il driver "
-                      "della scheda, poi scollega e ricollega la scheda.\nicon\n",
+                      "driver per usarla.\\nInstalla l'IDE Arduino 1.8.19, che porta con sé il "
+                      "driver della scheda, poi scollega e ricollega la scheda.\nicon\n",
                       0),
             0u)
       << box;
