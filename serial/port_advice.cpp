@@ -57,12 +57,52 @@ std::string DeviceManagerEntry(const SerialPortInfo& board) {
 
 bool IsModemManager(const std::string& holder) { return holder.starts_with("ModemManager ("); }
 
+// What a pupil may not do on the school's computer: who does it, and where
+// the guide tells how.
+std::string AskTeacherTo(const std::string& what, int chapter) {
+  return "Chiedi all'insegnante (o al tecnico della scuola) di " + what + ": guida, capitolo " +
+         std::to_string(chapter) + ".";
+}
+
+// What the pupil does once the teacher has: a udev rule acts when the board
+// is plugged in.
+constexpr char kReplugAndStart[] = "Poi scollega la scheda, ricollegala e avvia di nuovo Brenvale.";
+
+// The file of a board's own rule: a name of its own, so that it does not
+// hide the package's.
+constexpr char kBoardRuleFile[] = "/etc/udev/rules.d/70-brenvale-scheda.rules";
+
+// For whoever helps: where the rule for this board goes, then the rule.
+std::string BoardRule(const UsbId& id) {
+  return "nel file " + std::string(kBoardRuleFile) + " (guida, capitolo 4):\n    " +
+         UdevRuleLine(id);
+}
+
 // The Uno's USB chip calls its port a modem, so ModemManager, which comes
 // with NetworkManager, opens the board's port whenever it appears.
+constexpr char kModemManagerWhy[] =
+    "ModemManager prova con comandi AT ogni porta che sembra un modem, come quella della scheda: "
+    "per qualche secondo la tiene occupata e fa ripartire la scheda. ";
+
+// What keeps ModemManager off the board, for whoever helps.
+std::string ModemManagerDetails(const std::optional<UsbId>& board) {
+  if (board && !IsArduinoUno(*board)) {
+    return kModemManagerWhy +
+           std::string(
+               "Glielo impedisce questa regola udev, con gli identificativi USB della "
+               "scheda, da scrivere ") +
+           BoardRule(*board);
+  }
+  return kModemManagerWhy +
+         std::string(board ? "La regola udev del pacchetto brenvale glielo impedisce."
+                           : "La regola udev del pacchetto brenvale glielo impedisce per un "
+                             "Arduino Uno; per un'altra scheda serve una regola con i suoi "
+                             "identificativi USB (guida, capitolo 4).");
+}
+
+// The same as one text with the commands, for the sketch loader's reports.
 std::string ModemManagerAdvice(const std::optional<UsbId>& board) {
-  const std::string why =
-      "ModemManager prova con comandi AT ogni porta che sembra un modem, come quella della "
-      "scheda: per qualche secondo la tiene occupata e fa ripartire la scheda. ";
+  const std::string why = kModemManagerWhy;
   if (board && !IsArduinoUno(*board)) {
     return why + "Per impedirglielo " + UdevRuleSteps(*board) + " e prova di nuovo.";
   }
@@ -252,7 +292,8 @@ Com4Way DeviceManagerWay(const SerialPortInfo* board) {
                        : "sulla voce della scheda, che termina con il numero della sua porta,";
   return {
       "Assegna COM4 alla scheda in Gestione dispositivi: premi \"" + std::string(kStepsLabel) +
-          "\" e segui i passaggi.",
+          "\" e segui i passaggi.\nSolo un amministratore può cambiare il numero della porta: se "
+          "il tuo account non lo è, chiedi all'insegnante (o al tecnico della scuola) di farlo.",
       {"Scrivi \"Gestione dispositivi\" nel menu Start e premi Invio.",
        "Espandi \"Porte (COM e LPT)\".",
        "Fai clic con il pulsante destro del mouse " + entry + " e scegli \"Proprietà\".",
@@ -268,29 +309,23 @@ Com4Way DeviceManagerWay(const SerialPortInfo* board) {
 // does not hide the package's.
 Com4Way UdevWay(const SerialPortInfo* board) {
   const std::optional<UsbId> usb = board != nullptr ? board->usb : std::nullopt;
-  if (!usb) {
-    return {
-        "Installa il pacchetto brenvale, poi scollega e ricollega la scheda: la sua regola "
-        "udev chiama /dev/COM4 un Arduino Uno.",
-        {"Installa il pacchetto brenvale, se non l'hai già fatto: la sua regola udev chiama "
-         "/dev/COM4 un Arduino Uno.",
-         "Per un'altra scheda aggiungi la regola della guida con i suoi identificativi USB.",
-         "Scollega e ricollega la scheda."}};
+  const std::string package =
+      "Installa il pacchetto brenvale (guida, capitolo 2): la sua regola udev chiama /dev/COM4 ";
+  if (!usb || IsArduinoUno(*usb)) {
+    Com4Way way{
+        AskTeacherTo("installare il pacchetto brenvale", 2) + "\n" + kReplugAndStart,
+        {package + (usb ? "la scheda." : "un Arduino Uno."), "Scollega la scheda e ricollegala."}};
+    if (!usb) {
+      way.steps.insert(way.steps.begin() + 1,
+                       "Per un'altra scheda scrivi una regola udev con i suoi identificativi USB, "
+                       "come spiega la guida nel capitolo 4.");
+    }
+    return way;
   }
-  if (IsArduinoUno(*usb)) {
-    return {
-        "Installa il pacchetto brenvale, poi scollega e ricollega la scheda: la sua regola "
-        "udev la chiama /dev/COM4.",
-        {"Installa il pacchetto brenvale, se non l'hai già fatto: la sua regola udev la chiama "
-         "/dev/COM4.",
-         "Scollega e ricollega la scheda."}};
-  }
-  return {
-      "Scrivi la regola udev della scheda con il comando che trovi qui sotto, poi scollega e "
-      "ricollega la scheda.",
-      {"Scrivi la regola udev della scheda con il comando\n    echo '" + UdevRuleLine(*usb) +
-           "' | sudo tee /etc/udev/rules.d/70-brenvale-scheda.rules",
-       "Esegui sudo udevadm control --reload.", "Scollega e ricollega la scheda."}};
+  return {AskTeacherTo("aggiungere la regola udev della scheda", 4) + "\n" + kReplugAndStart,
+          {"Scrivi questa regola udev " + BoardRule(*usb),
+           "Fai ricaricare a udev le sue regole (guida, capitolo 4).",
+           "Scollega la scheda e ricollegala."}};
 }
 
 PortReport NoDriverReport(const SerialPortInfo& board) {
@@ -302,29 +337,26 @@ PortReport NoDriverReport(const SerialPortInfo& board) {
       "In Gestione dispositivi la scheda compare sotto \"Altri dispositivi\" come \"" + entry +
           "\", con un triangolo giallo e senza un numero di porta COM. "};
   if (IsCh340(usb)) {
-    report.action =
-        "Installa il driver CH340 del produttore del chip, WCH, poi scollega e ricollega la "
-        "scheda.";
+    report.action = AskTeacherTo("installare il driver CH340 di WCH, il produttore del chip", 7);
     report.details +=
         "Le schede con il chip CH340 hanno bisogno del driver del suo produttore: scarica "
         "CH341SER.EXE dal sito di WCH (www.wch-ic.com), avvialo e premi \"INSTALL\".";
   } else if (IsFtdi(usb)) {
-    report.action =
-        "Installa il driver VCP di FTDI, il produttore del chip, poi scollega e ricollega la "
-        "scheda.";
+    report.action = AskTeacherTo("installare il driver VCP di FTDI, il produttore del chip", 7);
     report.details +=
         "Le schede con un chip FTDI hanno bisogno del driver VCP del suo produttore: scaricalo dal "
         "sito di FTDI (ftdichip.com) e installalo.";
   } else {
     report.action =
-        "Installa l'IDE Arduino 1.8.19, che porta con sé il driver della scheda, poi scollega e "
-        "ricollega la scheda.";
+        AskTeacherTo("installare l'IDE Arduino 1.8.19, che porta con sé il driver della scheda", 7);
     report.details +=
         "Windows 7, 8 e 8.1 non hanno un driver per l'Arduino Uno (Windows 10 e 11 sì). Lo porta "
         "con sé l'IDE Arduino 1.8.19, la versione dell'IDE per questi Windows: su "
         "www.arduino.cc/en/software è sotto \"Legacy IDE (1.8.X)\". Durante l'installazione "
         "l'IDE chiede di installare i driver: premi \"Installa\".";
   }
+  // Shared with the sketch loader: what follows the replug is each one's own.
+  report.action += "\nPoi scollega la scheda e ricollegala.";
   report.details +=
       " Poi scollega e ricollega la scheda: comparirà in \"Porte (COM e LPT)\" con un numero di "
       "porta COM, e Brenvale ti aiuterà ad assegnarle COM4.";
@@ -334,7 +366,8 @@ PortReport NoDriverReport(const SerialPortInfo& board) {
 PortReport DeclinedConsentReport(unsigned long code) {
   return {"COM4 non è stata assegnata alla scheda: hai risposto No alla richiesta di Windows.",
           "Per riprovare, avvia di nuovo Brenvale, premi \"Assegna COM4 alla scheda\" e poi "
-          "\"Sì\" nella richiesta di Windows.",
+          "\"Sì\" nella richiesta di Windows.\n" +
+              std::string(kAdministratorsPassword),
           "Assegnare COM4 alla scheda richiede il consenso di un amministratore: senza, Windows "
           "non avvia brenvale-imposta-com4.exe. Puoi anche assegnare COM4 a mano in Gestione "
           "dispositivi: i passaggi sono nel messaggio che Brenvale mostra all'avvio, sotto "
@@ -360,15 +393,14 @@ PortReport ReportOfBusyPort(const std::vector<std::string>& holders,
                 " e avvia di nuovo Brenvale.",
             ""};
   }
-  PortReport report{problem, "", ModemManagerAdvice(board)};
-  report.action = board && !IsArduinoUno(*board)
-                      ? "Scrivi la regola udev della scheda con il comando che trovi qui sotto, "
-                        "poi avvia di nuovo Brenvale."
-                      : "Installa il pacchetto brenvale, poi scollega e ricollega la scheda e "
-                        "avvia di nuovo Brenvale.";
+  PortReport report{problem, "", ModemManagerDetails(board)};
   if (!others.empty()) {
-    report.details += "\nChiudi anche " + Joined(others) + ".";
+    report.action = "Chiudi " + Joined(others) + ".\n";
   }
+  report.action +=
+      (board && !IsArduinoUno(*board) ? AskTeacherTo("aggiungere la regola udev della scheda", 4)
+                                      : AskTeacherTo("installare il pacchetto brenvale", 2)) +
+      "\n" + kReplugAndStart;
   return report;
 }
 
@@ -394,21 +426,24 @@ std::string BusyPortAdvice(const std::vector<std::string>& holders,
 }
 
 PortReport ReportOfForbiddenPort(const std::string& group, const std::string& user) {
+  const std::string package =
+      "lascia usare un Arduino Uno all'utente della sessione aperta, senza gruppi (guida, "
+      "capitolo 2).";
   // Joining root's group would give the user far more than the port.
   if (group == "root") {
     return {"Non hai il permesso di usare la porta {}.",
-            "Installa il pacchetto brenvale, poi scollega e ricollega la scheda.",
-            "La porta appartiene al gruppo root, quello dell'amministratore: non aggiungervi il "
-            "tuo utente. La regola udev del pacchetto brenvale lascia usare un Arduino Uno "
-            "all'utente della sessione aperta."};
+            AskTeacherTo("installare il pacchetto brenvale", 2) + "\n" + kReplugAndStart,
+            "La porta appartiene al gruppo root, quello dell'amministratore: non aggiungervi "
+            "l'utente " +
+                user + ". La regola udev del pacchetto brenvale, invece, " + package};
   }
   return {"Non hai il permesso di usare la porta {}: è riservata al gruppo " + group + ".",
-          "Aggiungi il tuo utente al gruppo " + group +
-              " con il comando che trovi qui sotto, poi esci dalla sessione e rientra.",
-          "La porta appartiene al gruppo " + group + ". Il comando:\n    sudo usermod -aG " +
-              group + " " + user +
-              "\nIn alternativa, se non l'hai già fatto, installa il pacchetto brenvale: la sua "
-              "regola udev lascia usare un Arduino Uno all'utente della sessione aperta."};
+          AskTeacherTo("aggiungere il tuo utente al gruppo " + group, 7) +
+              "\nPoi esci dalla sessione, rientra e avvia di nuovo Brenvale.",
+          "La porta appartiene al gruppo " + group + ", di cui l'utente " + user +
+              " non fa parte: un amministratore può aggiungerlo al gruppo (guida, capitolo 7). "
+              "C'è anche un'altra via: la regola udev del pacchetto brenvale " +
+              package};
 }
 
 std::string AccessDeniedAdvice(const std::string& group, const std::string& user) {

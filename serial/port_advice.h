@@ -71,10 +71,16 @@ Com4Way DeviceManagerWay(const SerialPortInfo* board);
 // other board.
 Com4Way UdevWay(const SerialPortInfo* board);
 
+// What a pupil does where Windows asks for an administrator's password.
+inline constexpr char kAdministratorsPassword[] =
+    "Se Windows chiede la password di un amministratore, chiedi all'insegnante (o al tecnico della "
+    "scuola) di scriverla.";
+
 // What the COM4 button of the Windows report does, as the report's action.
 inline constexpr char kSetCom4Action[] =
     "Premi \"Assegna COM4 alla scheda\": Windows ti chiede il consenso di un amministratore, "
-    "poi Brenvale si riavvia da solo.";
+    "poi Brenvale si riavvia da solo.\nSe Windows chiede la password di un amministratore, chiedi "
+    "all'insegnante (o al tecnico della scuola) di scriverla.";
 
 // The report when the user declined Windows' consent prompt for the COM4
 // helper; code is the system's (ERROR_CANCELLED).

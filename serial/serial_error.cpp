@@ -32,11 +32,16 @@ PortReport KindReport(Kind kind) {
       return {"La porta {} è già usata da un altro programma.",
               "Chiudi il programma che usa la porta e avvia di nuovo Brenvale.", ""};
     case Kind::kAccessDenied:
-      return {"Non hai il permesso di usare la porta {}.",
-              "Chiedi a chi amministra il computer di darti accesso alla porta.", ""};
+      return {
+          "Non hai il permesso di usare la porta {}.",
+          "Chiedi all'insegnante (o al tecnico della scuola) di darti accesso alla porta: guida, "
+          "capitolo 7.",
+          ""};
     case Kind::kNotSerial:
       return {"{} non è una porta seriale: il nome è di un altro dispositivo.",
-              "Assegna {} alla scheda Arduino, poi avvia di nuovo Brenvale.", ""};
+              "Assegna {} alla scheda Arduino come spiega la guida nel capitolo 4, poi avvia di "
+              "nuovo Brenvale.",
+              ""};
     case Kind::kSettingsRefused:
       return {"La porta {} non accetta le impostazioni della linea.", again, ""};
     case Kind::kOpenFailed:

@@ -87,16 +87,21 @@ TEST_F(SysfsTree, TheReportForAMissingCom4NamesTheArduinoAndHowToMakeItCom4) {
 }
 
 // The package's udev rule makes an Uno COM4; another board needs a line of
-// its own, which the report gives with the board's ids. The report ends
-// with the port and the system's reason, and never sends the user to a
-// group.
+// its own, which the report gives with the board's ids for whoever helps.
+// The pupil is told whom to ask and what to do then. The report ends with
+// the port and the system's reason, and never sends the user to a group.
 TEST_F(SysfsTree, TheReportSaysHowToMakeTheBoardCom4ForItsUsbIds) {
   PortReport report = ReportWhenCom4IsMissing();
   EXPECT_EQ(report.problem, "La scheda Arduino è su /dev/ttyACM0, non su COM4.");
   EXPECT_EQ(report.action,
-            "Installa il pacchetto brenvale, poi scollega e ricollega la scheda: la sua regola "
-            "udev la chiama /dev/COM4.");
-  EXPECT_EQ(report.details.rfind("Per farlo a mano:\n1. Installa il pacchetto brenvale", 0), 0u)
+            "Chiedi all'insegnante (o al tecnico della scuola) di installare il pacchetto "
+            "brenvale: guida, capitolo 2.\nPoi scollega la scheda, ricollegala e avvia di nuovo "
+            "Brenvale.");
+  EXPECT_EQ(report.details.rfind("Per farlo a mano:\n1. Installa il pacchetto brenvale (guida, "
+                                 "capitolo 2): la sua regola udev chiama /dev/COM4 la scheda.\n"
+                                 "2. Scollega la scheda e ricollegala.\n\n",
+                                 0),
+            0u)
       << report.details;
   EXPECT_TRUE(
       report.details.ends_with("\n\nPorta: COM4 (/nonexistent/COM4)\nMotivo indicato dal "
@@ -108,16 +113,18 @@ TEST_F(SysfsTree, TheReportSaysHowToMakeTheBoardCom4ForItsUsbIds) {
   report = ReportWhenCom4IsMissing();
   EXPECT_EQ(report.problem, "La scheda Arduino è su /dev/ttyUSB0, non su COM4.");
   EXPECT_EQ(report.action,
-            "Scrivi la regola udev della scheda con il comando che trovi qui sotto, poi scollega "
-            "e ricollega la scheda.");
-  EXPECT_NE(report.details.find(
-                "Per farlo a mano:\n1. Scrivi la regola udev della scheda con il comando\n"
-                "    echo 'SUBSYSTEM==\"tty\", ATTRS{idVendor}==\"1a86\", "
-                "ATTRS{idProduct}==\"7523\", SYMLINK+=\"COM4\", TAG+=\"uaccess\", "
-                "ENV{ID_MM_DEVICE_IGNORE}=\"1\"' | sudo tee "
-                "/etc/udev/rules.d/70-brenvale-scheda.rules\n"
-                "2. Esegui sudo udevadm control --reload.\n3. Scollega e ricollega la scheda."),
-            std::string::npos)
+            "Chiedi all'insegnante (o al tecnico della scuola) di aggiungere la regola udev della "
+            "scheda: guida, capitolo 4.\nPoi scollega la scheda, ricollegala e avvia di nuovo "
+            "Brenvale.");
+  EXPECT_EQ(report.details.rfind(
+                "Per farlo a mano:\n1. Scrivi questa regola udev nel file "
+                "/etc/udev/rules.d/70-brenvale-scheda.rules (guida, capitolo 4):\n"
+                "    SUBSYSTEM==\"tty\", ATTRS{idVendor}==\"1a86\", ATTRS{idProduct}==\"7523\", "
+                "SYMLINK+=\"COM4\", TAG+=\"uaccess\", ENV{ID_MM_DEVICE_IGNORE}=\"1\"\n"
+                "2. Fai ricaricare a udev le sue regole (guida, capitolo 4).\n"
+                "3. Scollega la scheda e ricollegala.\n\n",
+                0),
+            0u)
       << report.details;
   EXPECT_EQ(report.details.find("dialout"), std::string::npos);
 }
@@ -235,7 +242,9 @@ TEST(PortAdviceTest, TheStepsNameTheBoardsEntryInDeviceManager) {
     const Com4Way way = DeviceManagerWay(&c.board);
     EXPECT_EQ(way.action,
               "Assegna COM4 alla scheda in Gestione dispositivi: premi \"Mostra i passaggi per "
-              "farlo a mano\" e segui i passaggi.");
+              "farlo a mano\" e segui i passaggi.\nSolo un amministratore può cambiare il numero "
+              "della porta: se il tuo account non lo è, chiedi all'insegnante (o al tecnico della "
+              "scuola) di farlo.");
     const std::string steps = NumberedSteps(way.steps);
     EXPECT_NE(steps.find("\n2. Espandi \"Porte (COM e LPT)\".\n3. Fai clic con il pulsante destro "
                          "del mouse su " +
@@ -298,8 +307,9 @@ TEST(PortAdviceTest, ABoardWithoutADriverIsNamedWithTheDriverToInstall) {
             "La scheda \"Arduino Uno\" è collegata, ma Windows non ha il driver per usarla.");
   EXPECT_EQ(
       report.action,
-      "Installa l'IDE Arduino 1.8.19, che porta con sé il driver della scheda, poi scollega e "
-      "ricollega la scheda.");
+      "Chiedi all'insegnante (o al tecnico della scuola) di installare l'IDE Arduino 1.8.19, che "
+      "porta con sé il driver della scheda: guida, capitolo 7.\nPoi scollega la scheda e "
+      "ricollegala.");
   EXPECT_EQ(report.details.rfind("In Gestione dispositivi la scheda compare sotto \"Altri "
                                  "dispositivi\" come \"Arduino Uno\", con un triangolo giallo",
                                  0),
@@ -316,8 +326,9 @@ TEST(PortAdviceTest, ABoardWithoutADriverIsNamedWithTheDriverToInstall) {
   EXPECT_EQ(report.problem,
             "La scheda \"USB2.0-Serial\" è collegata, ma Windows non ha il driver per usarla.");
   EXPECT_EQ(report.action,
-            "Installa il driver CH340 del produttore del chip, WCH, poi scollega e ricollega la "
-            "scheda.");
+            "Chiedi all'insegnante (o al tecnico della scuola) di installare il driver CH340 di "
+            "WCH, il produttore del chip: guida, capitolo 7.\nPoi scollega la scheda e "
+            "ricollegala.");
   EXPECT_NE(report.details.find("CH341SER.EXE"), std::string::npos);
   // A board on a port of its own comes first.
   const SerialPortInfo onCom3{"COM3", UsbId{0x2341, 0x0043}};
@@ -325,6 +336,68 @@ TEST(PortAdviceTest, ABoardWithoutADriverIsNamedWithTheDriverToInstall) {
             "La scheda Arduino è su COM3, non su COM4.");
   const std::vector<SerialPortInfo> both{uno, onCom3};
   EXPECT_EQ(FirstBoard(both), &both[1]);
+}
+
+// Every report that the program shows in a window, in each of its parts,
+// for each system: a window holds no command to type. What needs one, and
+// what needs an administrator, a pupil asks the teacher for, with the
+// guide's chapter, which has the commands; no line of the action has the
+// pupil install, add or write anything.
+TEST(PortAdviceTest, NoReportInAWindowHoldsACommandOrAsksThePupilForWhatNeedsAnAdministrator) {
+  SerialPortInfo uno{"COM3", UsbId{0x2341, 0x0043}};
+  uno.entry = "Arduino Uno (COM3)";
+  const SerialPortInfo acm{"/dev/ttyACM0", UsbId{0x2341, 0x0043}};
+  const SerialPortInfo clone{"/dev/ttyUSB0", UsbId{0x1a86, 0x7523}};
+  const SerialPortInfo unknown{"COM2", std::nullopt, false};
+  const SerialPortInfo mouse{"COM6", UsbId{0x046d, 0xc077}};
+  std::vector<SerialPortInfo> driverless;
+  for (const UsbId id : {UsbId{0x2341, 0x0043}, UsbId{0x1a86, 0x7523}, UsbId{0x0403, 0x6001}}) {
+    driverless.push_back({"", id});
+    driverless.back().noDriver = true;
+  }
+  const std::vector<std::vector<SerialPortInfo>> listings = {
+      {},      {acm},           {clone},         {uno, clone},   {unknown},
+      {mouse}, {driverless[0]}, {driverless[1]}, {driverless[2]}};
+  std::vector<PortReport> reports;
+  for (const Com4Way& way : {UdevWay(nullptr), UdevWay(&acm), UdevWay(&clone),
+                             DeviceManagerWay(nullptr), DeviceManagerWay(&uno)}) {
+    for (const std::vector<SerialPortInfo>& ports : listings) {
+      reports.push_back(ReportOfMissingPort(ports, way));
+    }
+  }
+  const std::vector<std::vector<std::string>> holdings = {
+      {},
+      {"arduino (PID 42)"},
+      {"ModemManager (PID 812)"},
+      {"ModemManager (PID 812)", "screen (PID 9)"}};
+  for (const std::vector<std::string>& holders : holdings) {
+    for (const std::optional<UsbId>& board :
+         {std::optional<UsbId>(), std::optional(UsbId{0x2341, 0x0043}),
+          std::optional(UsbId{0x1a86, 0x7523})}) {
+      reports.push_back(ReportOfBusyPort(holders, board));
+    }
+  }
+  for (const char* group : {"dialout", "root"}) {
+    reports.push_back(ReportOfForbiddenPort(group, "anna"));
+  }
+  reports.push_back(DeclinedConsentReport(1223));
+  using Kind = SerialError::Kind;
+  for (const Kind kind :
+       {Kind::kMissing, Kind::kBusy, Kind::kAccessDenied, Kind::kNotSerial, Kind::kSettingsRefused,
+        Kind::kOpenFailed, Kind::kLineFailed, Kind::kNotOpen, Kind::kAlreadyOpen}) {
+    reports.push_back(SerialError(kind, "COM4", "/dev/COM4", SystemReason{"Errore", 5}).report());
+  }
+  const std::regex command(R"(\b(sudo|apt|apt-get|dpkg|tee|usermod|gpasswd|udevadm|echo|lsusb|)"
+                           R"(devmgmt|cmd)\b|(^|\s)--?[a-z])");
+  const std::regex pupilCannot(R"((^|\n)(Installa|Aggiungi|Scrivi|Esegui)\b)");
+  for (const PortReport& report : reports) {
+    for (const std::string* part : {&report.problem, &report.action, &report.details}) {
+      EXPECT_FALSE(std::regex_search(*part, command)) << *part;
+    }
+    EXPECT_FALSE(std::regex_search(report.action, pupilCannot)) << report.action;
+    EXPECT_FALSE(report.problem.empty());
+  }
+  EXPECT_EQ(reports.size(), 5 * listings.size() + 3 * holdings.size() + 2 + 1 + 9);
 }
 
 // The holders that the system names, in the singular or the plural; the

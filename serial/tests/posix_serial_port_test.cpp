@@ -154,14 +154,20 @@ TEST_F(PosixSerialPortTest, TheReportOfAForbiddenPortNamesItsGroupAndTheCommandT
   }
   ::close(pipeFds[0]);
   ::waitpid(child, nullptr, 0);
-  EXPECT_EQ(report.rfind("Non hai il permesso di usare la porta COM4: è riservata al gruppo "
-                         "dialout.\nAggiungi il tuo utente al gruppo dialout con il comando che "
-                         "trovi qui sotto",
-                         0),
-            0u)
+  EXPECT_EQ(
+      report.rfind("Non hai il permesso di usare la porta COM4: è riservata al gruppo "
+                   "dialout.\nChiedi all'insegnante (o al tecnico della scuola) di aggiungere "
+                   "il tuo utente al gruppo dialout: guida, capitolo 7.\nPoi esci dalla "
+                   "sessione, rientra e avvia di nuovo Brenvale.\n\n",
+                   0),
+      0u)
       << report;
-  EXPECT_NE(report.find("La porta appartiene al gruppo dialout."), std::string::npos) << report;
-  EXPECT_NE(report.find("sudo usermod -aG dialout nobody"), std::string::npos) << report;
+  // The group and the user, for whoever helps; the command is the guide's.
+  EXPECT_NE(report.find("La porta appartiene al gruppo dialout, di cui l'utente nobody non fa "
+                        "parte: un amministratore può aggiungerlo al gruppo (guida, capitolo 7)."),
+            std::string::npos)
+      << report;
+  EXPECT_EQ(report.find("sudo"), std::string::npos) << report;
 }
 
 // What opening COM4 through this component reports to a user outside every
@@ -244,7 +250,7 @@ TEST_F(PosixSerialPortTest, AnEmptyTtyS3IsAMissingCom4AndOnlyARealOneIsForbidden
                          0),
             0u)
       << report;
-  EXPECT_NE(report.find("sudo usermod -aG dialout nobody"), std::string::npos) << report;
+  EXPECT_NE(report.find("di cui l'utente nobody non fa parte"), std::string::npos) << report;
   fs::remove_all(root);
 }
 

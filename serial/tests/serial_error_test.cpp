@@ -28,13 +28,15 @@ TEST(SerialErrorTest, EveryReportSaysWhatIsWrongWhatToDoAndTheDetails) {
         "di errore: 2"}},
       {SerialError(Kind::kAccessDenied, "COM4", "/dev/COM4", SystemReason{"Permission denied", 13}),
        {"Non hai il permesso di usare la porta COM4.",
-        "Chiedi a chi amministra il computer di darti accesso alla porta.",
+        "Chiedi all'insegnante (o al tecnico della scuola) di darti accesso alla porta: guida, "
+        "capitolo 7.",
         "Porta: COM4 (/dev/COM4)\nMotivo indicato dal sistema: Permission denied\nCodice di "
         "errore: 13"}},
       {SerialError(Kind::kNotSerial, "COM4", "/dev/COM4",
                    SystemReason{"Inappropriate ioctl for device", 25}),
        {"COM4 non è una porta seriale: il nome è di un altro dispositivo.",
-        "Assegna COM4 alla scheda Arduino, poi avvia di nuovo Brenvale.",
+        "Assegna COM4 alla scheda Arduino come spiega la guida nel capitolo 4, poi avvia di nuovo "
+        "Brenvale.",
         "Porta: COM4 (/dev/COM4)\nMotivo indicato dal sistema: Inappropriate ioctl for "
         "device\nCodice di errore: 25"}},
       // A code that the system has no words for.

@@ -304,7 +304,9 @@ TEST_F(WindowsProgramTest, TheReportsButtonStartsTheHelperWhichRefusesOrLetsBren
     // The one entry found, by the name that Device Manager lists it by.
     EXPECT_NE(report.output.find("Brenvale\nLa scheda Arduino è su COM5, non su COM4.\\nPremi "
                                  "\"Assegna COM4 alla scheda\": Windows ti chiede il consenso di "
-                                 "un amministratore, poi Brenvale si riavvia da solo.\n"),
+                                 "un amministratore, poi Brenvale si riavvia da solo.\\nSe Windows "
+                                 "chiede la password di un amministratore, chiedi all'insegnante "
+                                 "(o al tecnico della scuola) di scriverla.\n"),
               std::string::npos)
         << report.output;
     EXPECT_NE(report.output.find("\\n3. Fai clic con il pulsante destro del mouse su \"Arduino Uno "
@@ -357,8 +359,9 @@ TEST_F(WindowsProgramTest, ABoardWithoutADriverIsReportedWithTheDriverToInstall)
   const std::string box = AnswerBox();
   Devices("remove " + id);
   EXPECT_EQ(box.rfind("Brenvale\nLa scheda \"Arduino Uno\" è collegata, ma Windows non ha il "
-                      "driver per usarla.\\nInstalla l'IDE Arduino 1.8.19, che porta con sé il "
-                      "driver della scheda, poi scollega e ricollega la scheda.\nicon\n",
+                      "driver per usarla.\\nChiedi all'insegnante (o al tecnico della scuola) di "
+                      "installare l'IDE Arduino 1.8.19, che porta con sé il driver della scheda: "
+                      "guida, capitolo 7.\\nPoi scollega la scheda e ricollegala.\nicon\n",
                       0),
             0u)
       << box;

@@ -72,7 +72,8 @@ TEST(Com4ReportTest, ADeclinedConsentPromptSaysThatCom4WasNotSetAndHowToRetry) {
             L"COM4 non è stata assegnata alla scheda: hai risposto No alla richiesta di Windows.");
   EXPECT_EQ(shown[0].content,
             L"Per riprovare, avvia di nuovo Brenvale, premi \"Assegna COM4 alla scheda\" e poi "
-            L"\"Sì\" nella richiesta di Windows.");
+            L"\"Sì\" nella richiesta di Windows.\nSe Windows chiede la password di un "
+            L"amministratore, chiedi all'insegnante (o al tecnico della scuola) di scriverla.");
   EXPECT_TRUE(shown[0].expanded.ends_with(L"\nCodice di errore: 1223")) << shown[0].expanded;
   EXPECT_EQ(shown[0].buttons.back(), L"Chiudi");
 }
