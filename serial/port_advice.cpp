@@ -59,14 +59,21 @@ bool IsModemManager(const std::string& holder) { return holder.starts_with("Mode
 
 // What a pupil may not do on the school's computer: who does it, and where
 // the guide tells how.
-std::string AskTeacherTo(const std::string& what, int chapter) {
-  return "Chiedi all'insegnante (o al tecnico della scuola) di " + what + ": guida, capitolo " +
-         std::to_string(chapter) + ".";
+std::string AskTeacherTo(const std::string& what, int chapter, const char* ask = "Chiedi") {
+  return ask + std::string(" all'insegnante (o al tecnico della scuola) di ") + what +
+         ": guida, capitolo " + std::to_string(chapter) + ".";
 }
 
 // What the pupil does once the teacher has: a udev rule acts when the board
-// is plugged in.
+// is plugged in. And what the pupil does alone where the package's rule is
+// there already.
 constexpr char kReplugAndStart[] = "Poi scollega la scheda, ricollegala e avvia di nuovo Brenvale.";
+constexpr char kReplug[] = "Scollega la scheda, ricollegala e avvia di nuovo Brenvale.";
+
+// The package's rule, where it is installed: why plugging in again is enough.
+constexpr char kPackageRuleActsOnPlugging[] =
+    "Il pacchetto brenvale è installato, ma la sua regola udev agisce solo quando la scheda viene "
+    "collegata: ";
 
 // The file of a board's own rule: a name of its own, so that it does not
 // hide the package's.
@@ -85,7 +92,7 @@ constexpr char kModemManagerWhy[] =
     "per qualche secondo la tiene occupata e fa ripartire la scheda. ";
 
 // What keeps ModemManager off the board, for whoever helps.
-std::string ModemManagerDetails(const std::optional<UsbId>& board) {
+std::string ModemManagerDetails(const std::optional<UsbId>& board, bool packageRule) {
   if (board && !IsArduinoUno(*board)) {
     return kModemManagerWhy +
            std::string(
@@ -97,7 +104,10 @@ std::string ModemManagerDetails(const std::optional<UsbId>& board) {
          std::string(board ? "La regola udev del pacchetto brenvale glielo impedisce."
                            : "La regola udev del pacchetto brenvale glielo impedisce per un "
                              "Arduino Uno; per un'altra scheda serve una regola con i suoi "
-                             "identificativi USB (guida, capitolo 4).");
+                             "identificativi USB (guida, capitolo 4).") +
+         (packageRule ? std::string(" ") + kPackageRuleActsOnPlugging +
+                            "per una scheda collegata prima, scollegala e ricollegala."
+                      : "");
 }
 
 // The same as one text with the commands, for the sketch loader's reports.
@@ -307,7 +317,7 @@ Com4Way DeviceManagerWay(const SerialPortInfo* board) {
 // An Uno becomes COM4 through the package's udev rule; any other board
 // through a rule of its own, with its ids, in a file of its own so that it
 // does not hide the package's.
-Com4Way UdevWay(const SerialPortInfo* board) {
+Com4Way UdevWay(const SerialPortInfo* board, bool packageRule) {
   const std::optional<UsbId> usb = board != nullptr ? board->usb : std::nullopt;
   const std::string package =
       "Installa il pacchetto brenvale (guida, capitolo 2): la sua regola udev chiama /dev/COM4 ";
@@ -315,6 +325,11 @@ Com4Way UdevWay(const SerialPortInfo* board) {
     Com4Way way{
         AskTeacherTo("installare il pacchetto brenvale", 2) + "\n" + kReplugAndStart,
         {package + (usb ? "la scheda." : "un Arduino Uno."), "Scollega la scheda e ricollegala."}};
+    if (packageRule) {
+      way.action = usb ? kReplug : std::string("Se la scheda è un Arduino Uno: ") + kReplug;
+      way.steps.front() = kPackageRuleActsOnPlugging + std::string("chiama /dev/COM4 ") +
+                          (usb ? "la scheda." : "un Arduino Uno.");
+    }
     if (!usb) {
       way.steps.insert(way.steps.begin() + 1,
                        "Per un'altra scheda scrivi una regola udev con i suoi identificativi USB, "
@@ -376,7 +391,7 @@ PortReport DeclinedConsentReport(unsigned long code) {
 }
 
 PortReport ReportOfBusyPort(const std::vector<std::string>& holders,
-                            const std::optional<UsbId>& board) {
+                            const std::optional<UsbId>& board, bool packageRule) {
   if (holders.empty()) {
     return {"La porta {} è già usata da un altro programma.",
             "Chiudi il programma che usa la porta e avvia di nuovo Brenvale.",
@@ -393,14 +408,18 @@ PortReport ReportOfBusyPort(const std::vector<std::string>& holders,
                 " e avvia di nuovo Brenvale.",
             ""};
   }
-  PortReport report{problem, "", ModemManagerDetails(board)};
+  PortReport report{problem, "", ModemManagerDetails(board, packageRule)};
   if (!others.empty()) {
     report.action = "Chiudi " + Joined(others) + ".\n";
   }
-  report.action +=
-      (board && !IsArduinoUno(*board) ? AskTeacherTo("aggiungere la regola udev della scheda", 4)
-                                      : AskTeacherTo("installare il pacchetto brenvale", 2)) +
-      "\n" + kReplugAndStart;
+  if (board && !IsArduinoUno(*board)) {
+    report.action +=
+        AskTeacherTo("aggiungere la regola udev della scheda", 4) + "\n" + kReplugAndStart;
+  } else if (packageRule) {
+    report.action += kReplug;
+  } else {
+    report.action += AskTeacherTo("installare il pacchetto brenvale", 2) + "\n" + kReplugAndStart;
+  }
   return report;
 }
 
@@ -425,25 +444,38 @@ std::string BusyPortAdvice(const std::vector<std::string>& holders,
   return text;
 }
 
-PortReport ReportOfForbiddenPort(const std::string& group, const std::string& user) {
+PortReport ReportOfForbiddenPort(const std::string& group, const std::string& user,
+                                 bool packageRule) {
   const std::string package =
       "lascia usare un Arduino Uno all'utente della sessione aperta, senza gruppi (guida, "
       "capitolo 2).";
+  const std::string installed =
+      packageRule ? std::string(" ") + kPackageRuleActsOnPlugging +
+                        "per una scheda collegata prima, scollegala e ricollegala."
+                  : "";
   // Joining root's group would give the user far more than the port.
   if (group == "root") {
     return {"Non hai il permesso di usare la porta {}.",
-            AskTeacherTo("installare il pacchetto brenvale", 2) + "\n" + kReplugAndStart,
+            packageRule
+                ? kReplug + std::string("\n") +
+                      AskTeacherTo("darti accesso alla porta", 7, "Se non basta, chiedi")
+                : AskTeacherTo("installare il pacchetto brenvale", 2) + "\n" + kReplugAndStart,
             "La porta appartiene al gruppo root, quello dell'amministratore: non aggiungervi "
             "l'utente " +
-                user + ". La regola udev del pacchetto brenvale, invece, " + package};
+                user + ". La regola udev del pacchetto brenvale, invece, " + package + installed};
   }
-  return {"Non hai il permesso di usare la porta {}: è riservata al gruppo " + group + ".",
-          AskTeacherTo("aggiungere il tuo utente al gruppo " + group, 7) +
-              "\nPoi esci dalla sessione, rientra e avvia di nuovo Brenvale.",
-          "La porta appartiene al gruppo " + group + ", di cui l'utente " + user +
-              " non fa parte: un amministratore può aggiungerlo al gruppo (guida, capitolo 7). "
-              "C'è anche un'altra via: la regola udev del pacchetto brenvale " +
-              package};
+  const std::string join = "aggiungere il tuo utente al gruppo " + group;
+  return {
+      "Non hai il permesso di usare la porta {}: è riservata al gruppo " + group + ".",
+      (packageRule ? kReplug + std::string("\n") + AskTeacherTo(join, 7, "Se non basta, chiedi")
+                   : AskTeacherTo(join, 7)) +
+          "\nPoi esci dalla sessione, rientra e avvia di nuovo Brenvale.",
+      "La porta appartiene al gruppo " + group + ", di cui l'utente " + user +
+          " non fa parte: un amministratore può aggiungerlo al gruppo (guida, capitolo 7); poi " +
+          user +
+          " deve uscire dalla sessione e rientrare. C'è anche un'altra via: la regola udev del "
+          "pacchetto brenvale " +
+          package + installed};
 }
 
 std::string AccessDeniedAdvice(const std::string& group, const std::string& user) {

@@ -68,8 +68,10 @@ std::string NumberedSteps(const std::vector<std::string>& steps);
 Com4Way DeviceManagerWay(const SerialPortInfo* board);
 
 // On Linux: the package's udev rule for an Uno, a rule of its own for any
-// other board.
-Com4Way UdevWay(const SerialPortInfo* board);
+// other board. packageRule: whether the package's rule is installed; it acts
+// when a board is plugged in, so an Uno plugged in before needs only to be
+// plugged in again.
+Com4Way UdevWay(const SerialPortInfo* board, bool packageRule);
 
 // What a pupil does where Windows asks for an administrator's password.
 inline constexpr char kAdministratorsPassword[] =
@@ -133,14 +135,16 @@ PortReport ReportOfMissingPort(const std::vector<SerialPortInfo>& ports, const C
 // known, for the rule that keeps ModemManager off a board that the package's
 // rule does not name.
 PortReport ReportOfBusyPort(const std::vector<std::string>& holders,
-                            const std::optional<UsbId>& board = std::nullopt);
+                            const std::optional<UsbId>& board = std::nullopt,
+                            bool packageRule = false);
 // The same as one text, for the sketch loader's reports.
 std::string BusyPortAdvice(const std::vector<std::string>& holders,
                            const std::optional<UsbId>& board = std::nullopt);
 
 // For a port the user may not open: the group that owns the device and the
 // user's own name, for the command that grants access.
-PortReport ReportOfForbiddenPort(const std::string& group, const std::string& user);
+PortReport ReportOfForbiddenPort(const std::string& group, const std::string& user,
+                                 bool packageRule = false);
 // What to do, as one text, for the sketch loader's reports.
 std::string AccessDeniedAdvice(const std::string& group, const std::string& user);
 

@@ -216,7 +216,7 @@ PortReport SystemSerialPort::Advice(const SerialError& error) const noexcept {
         return ReportOfMissingPort(ports, HowToMakeCom4(FirstBoard(ports)));
       }
       case Kind::kBusy:
-        return ReportOfBusyPort(Holders(), BoardIds());
+        return ReportOfBusyPort(Holders(), BoardIds(), HasPackageRule());
       case Kind::kAccessDenied:
         return AccessAdvice();
       default:

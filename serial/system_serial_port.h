@@ -71,6 +71,9 @@ class SystemSerialPort : public SerialBackend {
   virtual std::vector<std::string> Holders() const = 0;
   // The USB ids of the board behind the port, where the system tells them.
   virtual std::optional<UsbId> BoardIds() const { return std::nullopt; }
+  // Whether the rule that names an Uno COM4 and keeps ModemManager off it is
+  // installed, where the system has one.
+  virtual bool HasPackageRule() const { return false; }
   // What to do about a port that the user may not open; empty for nothing.
   virtual PortReport AccessAdvice() const = 0;
 

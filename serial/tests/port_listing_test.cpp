@@ -38,9 +38,16 @@ class SysfsTree : public ::testing::Test {
     Device(usb / "1.0", "usb", tty);
   }
 
-  // The report of a COM4 that is not there.
-  PortReport ReportWhenCom4IsMissing() {
-    PosixSerialPort port([](int) { return std::string("/nonexistent/COM4"); }, {}, root);
+  // The report of a COM4 that is not there, where the package's rule is
+  // installed or not.
+  PortReport ReportWhenCom4IsMissing(bool packageRule = false) {
+    const fs::path rule = root / "70-brenvale-com4.rules";
+    if (packageRule) {
+      Write(rule, "SUBSYSTEM==\"tty\"");
+    } else {
+      fs::remove(rule);
+    }
+    PosixSerialPort port([](int) { return std::string("/nonexistent/COM4"); }, {}, root, rule);
     try {
       port.Open(4, LineSettings{});
     } catch (const SerialError& error) {
@@ -108,9 +115,19 @@ TEST_F(SysfsTree, TheReportSaysHowToMakeTheBoardCom4ForItsUsbIds) {
                                "sistema: " +
                                SystemWords(ENOENT) + "\nCodice di errore: 2"))
       << report.details;
+  // With the package installed, an Uno plugged in before needs plugging in again.
+  report = ReportWhenCom4IsMissing(true);
+  EXPECT_EQ(report.action, "Scollega la scheda, ricollegala e avvia di nuovo Brenvale.");
+  EXPECT_EQ(report.details.rfind("Per farlo a mano:\n1. Il pacchetto brenvale è installato, ma la "
+                                 "sua regola udev agisce solo quando la scheda viene collegata: "
+                                 "chiama /dev/COM4 la scheda.\n2. Scollega la scheda e "
+                                 "ricollegala.\n\n",
+                                 0),
+            0u)
+      << report.details;
   fs::remove(root / "class/tty/ttyACM0");
   PlugBoard("1a86", "7523", "ttyUSB0");
-  report = ReportWhenCom4IsMissing();
+  report = ReportWhenCom4IsMissing(true);  // whose rule names an Uno only
   EXPECT_EQ(report.problem, "La scheda Arduino è su /dev/ttyUSB0, non su COM4.");
   EXPECT_EQ(report.action,
             "Chiedi all'insegnante (o al tecnico della scuola) di aggiungere la regola udev della "
@@ -359,7 +376,8 @@ TEST(PortAdviceTest, NoReportInAWindowHoldsACommandOrAsksThePupilForWhatNeedsAnA
       {},      {acm},           {clone},         {uno, clone},   {unknown},
       {mouse}, {driverless[0]}, {driverless[1]}, {driverless[2]}};
   std::vector<PortReport> reports;
-  for (const Com4Way& way : {UdevWay(nullptr), UdevWay(&acm), UdevWay(&clone),
+  for (const Com4Way& way : {UdevWay(nullptr, false), UdevWay(&acm, false), UdevWay(&clone, false),
+                             UdevWay(nullptr, true), UdevWay(&acm, true), UdevWay(&clone, true),
                              DeviceManagerWay(nullptr), DeviceManagerWay(&uno)}) {
     for (const std::vector<SerialPortInfo>& ports : listings) {
       reports.push_back(ReportOfMissingPort(ports, way));
@@ -374,11 +392,15 @@ TEST(PortAdviceTest, NoReportInAWindowHoldsACommandOrAsksThePupilForWhatNeedsAnA
     for (const std::optional<UsbId>& board :
          {std::optional<UsbId>(), std::optional(UsbId{0x2341, 0x0043}),
           std::optional(UsbId{0x1a86, 0x7523})}) {
-      reports.push_back(ReportOfBusyPort(holders, board));
+      for (const bool packageRule : {false, true}) {
+        reports.push_back(ReportOfBusyPort(holders, board, packageRule));
+      }
     }
   }
   for (const char* group : {"dialout", "root"}) {
-    reports.push_back(ReportOfForbiddenPort(group, "anna"));
+    for (const bool packageRule : {false, true}) {
+      reports.push_back(ReportOfForbiddenPort(group, "anna", packageRule));
+    }
   }
   reports.push_back(DeclinedConsentReport(1223));
   using Kind = SerialError::Kind;
@@ -397,7 +419,49 @@ TEST(PortAdviceTest, NoReportInAWindowHoldsACommandOrAsksThePupilForWhatNeedsAnA
     EXPECT_FALSE(std::regex_search(report.action, pupilCannot)) << report.action;
     EXPECT_FALSE(report.problem.empty());
   }
-  EXPECT_EQ(reports.size(), 5 * listings.size() + 3 * holdings.size() + 2 + 1 + 9);
+  EXPECT_EQ(reports.size(), 8 * listings.size() + 6 * holdings.size() + 4 + 1 + 9);
+}
+
+// The package's rule acts when a board is plugged in: where it is installed,
+// the pupil plugs an Uno in again rather than asking for the package. A
+// board that the rule does not name still needs a rule of its own.
+TEST(PortAdviceTest, WhereThePackagesRuleIsInstalledAnUnoIsPluggedInAgain) {
+  const std::string replug = "Scollega la scheda, ricollegala e avvia di nuovo Brenvale.";
+  const std::string acts =
+      "Il pacchetto brenvale è installato, ma la sua regola udev agisce solo quando la scheda "
+      "viene collegata: per una scheda collegata prima, scollegala e ricollegala.";
+  const std::vector<std::string> modemManager{"ModemManager (PID 812)"};
+  PortReport report = ReportOfBusyPort(modemManager, UsbId{0x2341, 0x0043}, true);
+  EXPECT_EQ(report.action, replug);
+  EXPECT_TRUE(report.details.ends_with(acts)) << report.details;
+  report = ReportOfBusyPort(modemManager, UsbId{0x2341, 0x0043}, false);
+  EXPECT_EQ(report.action.rfind("Chiedi all'insegnante (o al tecnico della scuola) di installare "
+                                "il pacchetto brenvale: guida, capitolo 2.\n",
+                                0),
+            0u)
+      << report.action;
+  EXPECT_EQ(report.details.find("è installato"), std::string::npos) << report.details;
+  report = ReportOfBusyPort(modemManager, UsbId{0x1a86, 0x7523}, true);
+  EXPECT_EQ(report.action.rfind("Chiedi all'insegnante (o al tecnico della scuola) di aggiungere "
+                                "la regola udev della scheda: guida, capitolo 4.\n",
+                                0),
+            0u)
+      << report.action;
+
+  report = ReportOfForbiddenPort("dialout", "anna", true);
+  EXPECT_EQ(report.action, replug +
+                               "\nSe non basta, chiedi all'insegnante (o al tecnico della scuola) "
+                               "di aggiungere il tuo utente al gruppo dialout: guida, capitolo 7.\n"
+                               "Poi esci dalla sessione, rientra e avvia di nuovo Brenvale.");
+  EXPECT_TRUE(report.details.ends_with(acts)) << report.details;
+  report = ReportOfForbiddenPort("root", "anna", true);
+  EXPECT_EQ(report.action, replug +
+                               "\nSe non basta, chiedi all'insegnante (o al tecnico della scuola) "
+                               "di darti accesso alla porta: guida, capitolo 7.");
+  EXPECT_EQ(ReportOfForbiddenPort("root", "anna", false).action,
+            "Chiedi all'insegnante (o al tecnico della scuola) di installare il pacchetto "
+            "brenvale: guida, capitolo 2.\nPoi scollega la scheda, ricollegala e avvia di nuovo "
+            "Brenvale.");
 }
 
 // The holders that the system names, in the singular or the plural; the

@@ -164,7 +164,8 @@ TEST_F(PosixSerialPortTest, TheReportOfAForbiddenPortNamesItsGroupAndTheCommandT
       << report;
   // The group and the user, for whoever helps; the command is the guide's.
   EXPECT_NE(report.find("La porta appartiene al gruppo dialout, di cui l'utente nobody non fa "
-                        "parte: un amministratore può aggiungerlo al gruppo (guida, capitolo 7)."),
+                        "parte: un amministratore può aggiungerlo al gruppo (guida, capitolo 7); "
+                        "poi nobody deve uscire dalla sessione e rientrare."),
             std::string::npos)
       << report;
   EXPECT_EQ(report.find("sudo"), std::string::npos) << report;

@@ -54,10 +54,11 @@ std::unique_ptr<SerialBackend> MakeSystemSerialBackend() {
 }
 
 PosixSerialPort::PosixSerialPort(PathForPort pathForPort, std::chrono::milliseconds startupHold,
-                                 std::filesystem::path sysfsRoot)
+                                 std::filesystem::path sysfsRoot, std::filesystem::path packageRule)
     : SystemSerialPort(startupHold),
       pathForPort_(std::move(pathForPort)),
-      sysfsRoot_(std::move(sysfsRoot)) {}
+      sysfsRoot_(std::move(sysfsRoot)),
+      packageRule_(std::move(packageRule)) {}
 
 PosixSerialPort::~PosixSerialPort() { PosixSerialPort::Release(); }
 
@@ -177,7 +178,14 @@ std::vector<SerialPortInfo> PosixSerialPort::ListPorts() const {
   return ListSerialPorts(sysfsRoot_);
 }
 
-Com4Way PosixSerialPort::HowToMakeCom4(const SerialPortInfo* board) const { return UdevWay(board); }
+Com4Way PosixSerialPort::HowToMakeCom4(const SerialPortInfo* board) const {
+  return UdevWay(board, HasPackageRule());
+}
+
+bool PosixSerialPort::HasPackageRule() const {
+  std::error_code error;
+  return std::filesystem::exists(packageRule_, error);
+}
 
 std::vector<std::string> PosixSerialPort::Holders() const { return ProgramsUsing(device()); }
 
@@ -193,7 +201,7 @@ std::optional<UsbId> PosixSerialPort::BoardIds() const {
 
 PortReport PosixSerialPort::AccessAdvice() const {
   const std::string group = OwningGroup(device());
-  return group.empty() ? PortReport{} : ReportOfForbiddenPort(group, UserName());
+  return group.empty() ? PortReport{} : ReportOfForbiddenPort(group, UserName(), HasPackageRule());
 }
 
 }  // namespace brenvale

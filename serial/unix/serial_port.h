@@ -15,13 +15,18 @@ namespace brenvale {
 // mode, written without ever blocking.
 class PosixSerialPort : public SystemSerialPort {
  public:
+  // The Debian package's rule, which names an Uno /dev/COM4.
+  static constexpr char kPackageRule[] = "/usr/lib/udev/rules.d/70-brenvale-com4.rules";
+
   using PathForPort = std::function<std::string(int port)>;
 
   // sysfsRoot: where the serial ports are listed for the advice on a port
-  // that would not open.
+  // that would not open; packageRule: where the package's udev rule is, when
+  // it is installed.
   explicit PosixSerialPort(PathForPort pathForPort,
                            std::chrono::milliseconds startupHold = kBoardStartupHold,
-                           std::filesystem::path sysfsRoot = "/sys");
+                           std::filesystem::path sysfsRoot = "/sys",
+                           std::filesystem::path packageRule = kPackageRule);
   ~PosixSerialPort() override;
   PosixSerialPort(const PosixSerialPort&) = delete;
   PosixSerialPort& operator=(const PosixSerialPort&) = delete;
@@ -42,6 +47,7 @@ class PosixSerialPort : public SystemSerialPort {
   Com4Way HowToMakeCom4(const SerialPortInfo* board) const override;
   std::vector<std::string> Holders() const override;
   std::optional<UsbId> BoardIds() const override;
+  bool HasPackageRule() const override;
   PortReport AccessAdvice() const override;
 
   void OpenDevice(const std::string& path);
@@ -50,6 +56,7 @@ class PosixSerialPort : public SystemSerialPort {
 
   PathForPort pathForPort_;
   std::filesystem::path sysfsRoot_;
+  std::filesystem::path packageRule_;
   int fd_ = -1;
   bool exclusive_ = false;
   termios original_{};

@@ -408,8 +408,8 @@ TEST_F(Form1WindowTest, EveryPortReportShowsItsThreeParts) {
   const SerialError forbidden(Kind::kAccessDenied, "COM4", "/dev/ttyS3",
                               SystemReason{"Permission denied", 13});
   const SerialError errors[] = {
-      SerialError(missing,
-                  ReportOfMissingPort({{"/dev/ttyACM0", UsbId{0x2341, 0x0043}}}, UdevWay(nullptr))),
+      SerialError(missing, ReportOfMissingPort({{"/dev/ttyACM0", UsbId{0x2341, 0x0043}}},
+                                               UdevWay(nullptr, false))),
       SerialError(busy, ReportOfBusyPort({"screen (PID 9)"})),
       SerialError(forbidden, ReportOfForbiddenPort("dialout", "anna")),
       SerialError(Kind::kLineFailed, "COM4", "/dev/COM4", SystemReason{"Input/output error", 5}),
@@ -470,7 +470,7 @@ TEST_F(Form1WindowTest, EnterAndEscapeCloseEveryBoxThatTheProgramShows) {
   using Kind = SerialError::Kind;
   const SerialError report(
       SerialError(Kind::kMissing, "COM4", "/dev/COM4", SystemReason{"No such file", 2}),
-      ReportOfMissingPort({{"/dev/ttyACM0", UsbId{0x2341, 0x0043}}}, UdevWay(nullptr)));
+      ReportOfMissingPort({{"/dev/ttyACM0", UsbId{0x2341, 0x0043}}}, UdevWay(nullptr, false)));
   const std::runtime_error other("lo stato della finestra non si salva");
   const struct {
     const char* name;
