@@ -27,7 +27,7 @@ timed() {
 loader_run() { timed loader "$loader" --porta {}; }
 bare_run() {
   LC_ALL=C timed avrdude avrdude -c arduino -p atmega328p -b 115200 -P {} -x attempts=3 -D \
-    -U "flash:w:$hex:i"
+    -U flash:w:-:i <"$hex"
 }
 
 loader_run && bare_run  # one each to warm the caches

@@ -28,7 +28,7 @@ timed() {
 loader_run() { timed loader wine "$win/brenvale-carica-sketch.exe"; }
 bare_run() {
   (cd "$win" && timed avrdude wine avrdude.exe -C avrdude.conf -c arduino -p atmega328p \
-    -b 115200 -P COM4 -x attempts=3 -D -U flash:w:dimmer.hex:i)
+    -b 115200 -P COM4 -x attempts=2 -D -U flash:w:-:i <dimmer.hex)
 }
 
 # Once with a server started anew, so that Wine knows COM4, and one each to

@@ -1,6 +1,6 @@
 # Authenticode signing of the Windows program, its installer and uninstaller
 # with osslsigncode, when a code-signing certificate is given at configure
-# time (README, "Signing"). Without one, nothing is signed.
+# time (docs/developers/building-packages.md, "Signing"). Without one, nothing is signed.
 set(BRENVALE_SIGN_CERT "" CACHE FILEPATH
   "Code-signing certificate: PKCS#12, or PEM/DER with BRENVALE_SIGN_KEY; empty signs nothing")
 set(BRENVALE_SIGN_KEY "" CACHE FILEPATH "Private key of a PEM/DER certificate")

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cwchar>
 
+#include "port_name.h"
 #include "ports_devices.h"
 #include "system_message.h"
 
@@ -12,28 +13,58 @@ namespace {
 
 constexpr unsigned kCom4 = 4;
 const std::wstring kCom4Name = L"COM4";
-const std::wstring kNotDone = L"COM4 non è stata assegnata alla scheda: ";
+const std::string kNotDone = "COM4 non è stata assegnata alla scheda: ";
+// Once Brenvale has closed, how to try again.
+const std::string kTryAgain = "avvia di nuovo Brenvale e premi \"Assegna COM4 alla scheda\".";
+const std::string kByHand = "Assegna COM4 a mano: guida, capitolo 4.";
 
-std::wstring Quoted(const std::wstring& name) { return L"\"" + name + L"\""; }
+std::string Utf8(const std::wstring& text) { return Utf8FromWide(text); }
 
-std::wstring UsbText(const UsbId& id) {
-  wchar_t text[16];
-  std::swprintf(text, 16, L"%04x:%04x", id.vendor & 0xFFFFU, id.product & 0xFFFFU);
-  return text;
+// A refusal: why COM4 was not set, and what to do.
+PortReport NotDone(const std::string& why, const std::string& action,
+                   const std::string& details = {}) {
+  return {kNotDone + why, action, details};
 }
 
-// The number of a name such as COM5, whatever its case; 0 for any other.
-unsigned PortNumber(const std::wstring& name) {
-  if (name.size() < 4 || name.size() > 6 || !SameName(name.substr(0, 3), L"COM") ||
-      !std::all_of(name.begin() + 3, name.end(),
-                   [](wchar_t c) { return c >= L'0' && c <= L'9'; })) {
-    return 0;
-  }
-  return static_cast<unsigned>(std::wcstoul(name.c_str() + 3, nullptr, 10));
+std::string Quoted(const std::wstring& name) {
+  std::string quoted(1, '"');
+  quoted += Utf8(name);
+  return quoted += '"';
+}
+
+std::string UsbText(const UsbId& id) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%04x:%04x", id.vendor & 0xFFFFU, id.product & 0xFFFFU);
+  return text;
 }
 
 bool LooksLikeBoard(const PortDevice& device) {
   return LooksLikeArduino(SerialPortInfo{"", device.usb});
+}
+
+// The one board plugged in, or nullptr once the refusal is told.
+PortDevice* OnlyBoard(PortsDevices& ports, Prompts& prompts) {
+  std::vector<PortDevice*> boards;
+  for (PortDevice& device : ports.devices()) {
+    if (LooksLikeBoard(device)) {
+      boards.push_back(&device);
+    }
+  }
+  if (boards.size() == 1) {
+    return boards[0];
+  }
+  if (boards.empty()) {
+    prompts.Refused(NotDone("nessuna scheda Arduino è collegata a questo computer.",
+                            "Collegala con il cavo USB, poi " + kTryAgain));
+    return nullptr;
+  }
+  std::string names;
+  for (const PortDevice* board : boards) {
+    names += (names.empty() ? "" : ", ") + Quoted(board->name);
+  }
+  prompts.Refused(NotDone("sembrano schede Arduino " + names + ".",
+                          "Lascia collegata solo quella da usare, poi " + kTryAgain));
+  return nullptr;
 }
 
 // The board to set, by its id or, given none, the only one plugged in;
@@ -41,56 +72,40 @@ bool LooksLikeBoard(const PortDevice& device) {
 PortDevice* ChooseBoard(const std::vector<std::wstring>& arguments, PortsDevices& ports,
                         Prompts& prompts) {
   if (arguments.size() > 1) {
-    prompts.Refused(kNotDone +
-                    L"il programma accetta al massimo un argomento, l'identificativo del "
-                    L"dispositivo della scheda.");
+    prompts.Refused(
+        NotDone("il programma accetta al massimo un argomento, l'identificativo del "
+                "dispositivo della scheda.",
+                "Chiudi questo messaggio, poi " + kTryAgain));
     return nullptr;
   }
   if (arguments.empty()) {
-    std::vector<PortDevice*> boards;
-    for (PortDevice& device : ports.devices()) {
-      if (LooksLikeBoard(device)) {
-        boards.push_back(&device);
-      }
-    }
-    if (boards.size() == 1) {
-      return boards[0];
-    }
-    if (boards.empty()) {
-      prompts.Refused(kNotDone +
-                      L"nessuna scheda Arduino è collegata a questo computer. Collegala con il "
-                      L"cavo USB e prova di nuovo.");
-    } else {
-      std::wstring names;
-      for (const PortDevice* board : boards) {
-        names += (names.empty() ? L"" : L", ") + Quoted(board->name);
-      }
-      prompts.Refused(kNotDone + L"sembrano schede Arduino " + names +
-                      L". Lascia collegata solo quella da usare e prova di nuovo.");
-    }
-    return nullptr;
+    return OnlyBoard(ports, prompts);
   }
   const std::wstring& id = arguments[0];
   if (!IsInstanceId(id)) {
-    prompts.Refused(kNotDone +
-                    L"l'argomento non è l'identificativo di un dispositivo, come "
-                    L"USB\\VID_2341&PID_0043\\... .");
+    prompts.Refused(
+        NotDone("l'argomento non è l'identificativo di un dispositivo, come "
+                "USB\\VID_2341&PID_0043\\... .",
+                "Chiudi questo messaggio, poi " + kTryAgain));
     return nullptr;
   }
   PortDevice* board = ports.Find(id);
   if (board == nullptr) {
     const std::wstring other = PresentDeviceName(id);
-    prompts.Refused(kNotDone + (other.empty()
-                                    ? L"il dispositivo " + id +
-                                          L" non è collegato a questo computer. Collega la "
-                                          L"scheda e prova di nuovo."
-                                    : Quoted(other) + L" (" + id + L") non è una porta seriale."));
+    prompts.Refused(
+        other.empty()
+            ? NotDone("la scheda non è più collegata.", "Collegala e avvia di nuovo Brenvale.",
+                      "Dispositivo: " + Utf8(id))
+            : NotDone(Quoted(other) + " non è una porta seriale.",
+                      "Collega la scheda Arduino, poi " + kTryAgain, "Dispositivo: " + Utf8(id)));
     return nullptr;
   }
   if (!LooksLikeBoard(*board)) {
-    prompts.Refused(kNotDone + Quoted(board->name) + L" non sembra una scheda Arduino" +
-                    (board->usb ? L" (USB " + UsbText(*board->usb) + L")" : L"") +
-                    L": questo programma assegna COM4 solo a una scheda Arduino o compatibile.");
+    prompts.Refused(NotDone(Quoted(board->name) + " non sembra una scheda Arduino" +
+                                (board->usb ? " (USB " + UsbText(*board->usb) + ")" : "") + ".",
+                            "Collega la scheda Arduino, poi " + kTryAgain,
+                            "Questo programma assegna COM4 solo a una scheda Arduino o "
+                            "compatibile, che riconosce dai suoi identificativi USB."));
     return nullptr;
   }
   return board;
@@ -98,7 +113,7 @@ PortDevice* ChooseBoard(const std::vector<std::wstring>& arguments, PortsDevices
 
 // The board's name as the user knows it, quoted: "\"Arduino Uno\"", without
 // the number that Device Manager adds to it, which is about to change.
-std::wstring BoardName(const PortDevice& board) {
+std::string BoardName(const PortDevice& board) {
   std::wstring name = board.name;
   const std::wstring suffix = L" (" + board.portName + L")";
   if (!board.portName.empty() && name.size() > suffix.size() &&
@@ -108,28 +123,32 @@ std::wstring BoardName(const PortDevice& board) {
   return Quoted(name);
 }
 
+// Device Manager's way to a device's port number, as its screens name them.
+std::string PortNumberWay() {
+  return "\"Proprietà\", \"Impostazioni della porta\", \"Avanzate...\", \"Numero porta COM\"";
+}
+
 // How to give the device that holds COM4 another number, as Device Manager
 // names its screens.
-std::wstring OtherNumberSteps(const PortHolder& holder) {
-  const std::wstring open =
-      L"1. Apri Gestione dispositivi: premi i tasti Windows e R insieme, scrivi devmgmt.msc e "
-      L"premi Invio.\n";
+std::string OtherNumberSteps(const PortHolder& holder) {
+  const std::string open =
+      "1. Apri Gestione dispositivi: scrivi \"Gestione dispositivi\" nel menu Start e premi "
+      "Invio.\n";
+  const std::string rightClick = ", fai clic con il pulsante destro del mouse su ";
   if (!holder.isPort) {
-    return L"Per assegnare a quel dispositivo un altro numero:\n" + open + L"2. Apri " +
-           (holder.className.empty() ? L"il suo gruppo"
-                                     : L"il gruppo " + Quoted(holder.className)) +
-           L", fai clic con il tasto destro su " + Quoted(holder.name) +
-           L" e scegli \"Proprietà\".\n3. Cerca nelle sue impostazioni il numero della porta COM e "
-           L"scegline uno libero, diverso da COM4. Se non lo trovi, scollega il dispositivo.\n4. "
-           L"Prova di nuovo \"Assegna COM4 alla scheda\".";
+    return "Per assegnare a quel dispositivo un altro numero:\n" + open + "2. Apri " +
+           (holder.className.empty() ? "il suo gruppo" : "il gruppo " + Quoted(holder.className)) +
+           rightClick + Quoted(holder.name) +
+           " e scegli \"Proprietà\".\n3. Cerca nelle sue impostazioni il numero della porta COM e "
+           "scegline uno libero, diverso da COM4. Se non lo trovi, scollega il dispositivo.\n4. "
+           "Avvia di nuovo Brenvale e premi \"Assegna COM4 alla scheda\".";
   }
-  return L"Per assegnare a quel dispositivo un altro numero:\n" + open +
-         L"2. Apri il gruppo \"Porte (COM e LPT)\", fai clic con il tasto destro su " +
-         Quoted(holder.name) +
-         L" e scegli \"Proprietà\".\n3. Apri la scheda \"Impostazioni della porta\" e fai clic "
-         L"su \"Avanzate...\".\n4. In \"Numero porta COM\" scegli un numero libero, diverso da "
-         L"COM4, e fai clic su \"OK\" in entrambe le finestre.\n5. Prova di nuovo \"Assegna COM4 "
-         L"alla scheda\".";
+  return "Per assegnare a quel dispositivo un altro numero:\n" + open +
+         "2. Apri il gruppo \"Porte (COM e LPT)\"" + rightClick + Quoted(holder.name) +
+         " e scegli \"Proprietà\".\n3. Apri la scheda \"Impostazioni della porta\" e fai clic "
+         "su \"Avanzate...\".\n4. In \"Numero porta COM\" scegli un numero libero, diverso da "
+         "COM4, e fai clic su \"OK\" in entrambe le finestre.\n5. Avvia di nuovo Brenvale e premi "
+         "\"Assegna COM4 alla scheda\".";
 }
 
 // Whether COM4 may be taken: never from a device plugged in, of any class,
@@ -138,19 +157,21 @@ std::wstring OtherNumberSteps(const PortHolder& holder) {
 Status MayTakeCom4(const PortDevice& board, PortNumberSteps& steps, Prompts& prompts,
                    bool& reserved) {
   if (const std::optional<PortHolder> holder = PresentHolderOf(kCom4Name, board.id)) {
-    prompts.Refused(kNotDone + L"è già usata dal dispositivo " + Quoted(holder->name) +
-                    L", collegato a questo computer. Assegnagli un altro numero, o scollegalo, e "
-                    L"prova di nuovo.\n\n" +
-                    OtherNumberSteps(*holder));
+    prompts.Refused(
+        NotDone("la usa il dispositivo " + Quoted(holder->name) + ", collegato a questo computer.",
+                "Assegna a quel dispositivo un altro numero, o scollegalo; poi " + kTryAgain,
+                OtherNumberSteps(*holder)));
     return kRefused;
   }
   reserved = steps.InUse(kCom4);
+  // Its setting stays COM4: nothing here changes another device.
   if (reserved &&
-      !prompts.Ask(L"COM4 è riservata a un dispositivo che ora non è collegato. Se la assegni "
-                   L"alla scheda " +
-                   BoardName(board) +
-                   L", quel dispositivo avrà un altro numero quando lo ricollegherai.\n\nVuoi "
-                   L"assegnare COM4 alla scheda?")) {
+      !prompts.Ask({"COM4 è riservata a un dispositivo che ora non è collegato.",
+                    "Vuoi assegnare COM4 alla scheda " + BoardName(board) + "?",
+                    "Quel dispositivo resta impostato su COM4: se lo ricolleghi, due porte "
+                    "avranno lo stesso numero e una delle due potrebbe non funzionare. Allora "
+                    "assegnagli un altro numero in Gestione dispositivi: " +
+                        PortNumberWay() + "."})) {
     return kDeclined;
   }
   return kReady;
@@ -170,6 +191,15 @@ void WriteCom4(PortDevice& board, PortsDevices& ports, PortNumberSteps& steps, b
   }
 }
 
+// Whether COM4 names the board's own device once it has restarted: its
+// physical device object, or the object that its old number named before.
+bool Com4NamesTheBoard(PortNumberSteps& steps, const std::wstring& physical,
+                       const std::wstring& before) {
+  const std::wstring now = steps.PortTarget(kCom4Name);
+  return !now.empty() && ((!physical.empty() && SameName(now, physical)) ||
+                          (!before.empty() && SameName(now, before)));
+}
+
 Status Run(const std::vector<std::wstring>& arguments, PortNumberSteps& steps, Prompts& prompts) {
   PortsDevices ports;
   PortDevice* board = ChooseBoard(arguments, ports, prompts);
@@ -177,17 +207,19 @@ Status Run(const std::vector<std::wstring>& arguments, PortNumberSteps& steps, P
     return kRefused;
   }
   if (SameName(board->portName, kCom4Name)) {
-    prompts.Done(L"La scheda " + BoardName(*board) +
-                 L" è già sulla porta COM4: Brenvale può usarla, e ora si riavvia da solo.");
+    prompts.Done({"La scheda " + BoardName(*board) + " è già sulla porta COM4.",
+                  "Brenvale può usarla, e ora si riavvia da solo.", ""});
     return kReady;
   }
   bool reserved = false;
   if (const Status may = MayTakeCom4(*board, steps, prompts, reserved); may != kReady) {
     return may;
   }
-  const std::wstring boardText = L"la scheda " + BoardName(*board);
+  const std::string boardText = "la scheda " + BoardName(*board);
   const std::wstring oldName = board->portName;
-  const unsigned old = PortNumber(oldName);
+  const unsigned old = ComPortNumber(oldName);
+  const std::wstring physical = ports.PhysicalDeviceObject(*board);
+  const std::wstring before = oldName.empty() ? L"" : steps.PortTarget(oldName);
   WriteCom4(*board, ports, steps, reserved);
   if (old != 0 && old != kCom4) {
     try {
@@ -197,19 +229,27 @@ Status Run(const std::vector<std::wstring>& arguments, PortNumberSteps& steps, P
       // for a board unplugged.
     }
   }
-  const std::wstring before = oldName.empty() ? L"" : L" (prima era " + oldName + L")";
-  if (!steps.Restart(ports.set(), board->data, kCom4)) {
-    prompts.Done(L"Fatto: " + boardText + L" avrà la porta COM4" + before +
-                 L" quando la ricolleghi. Scollega la scheda, ricollegala e avvia di nuovo "
-                 L"Brenvale.");
+  const std::string was = oldName.empty() ? "" : " (prima era " + Utf8(oldName) + ")";
+  if (!steps.Restart(ports.set(), board->data, kCom4) ||
+      !Com4NamesTheBoard(steps, physical, before)) {
+    prompts.Done({"Fatto: " + boardText + " avrà la porta COM4" + was + " quando la ricolleghi.",
+                  "Scollega la scheda, ricollegala e avvia di nuovo Brenvale.", ""});
     return kReplugBoard;
   }
-  prompts.Done(L"Fatto: " + boardText + L" ora è sulla porta COM4" + before +
-               L". Brenvale si riavvia da solo e la usa.");
+  prompts.Done({"Fatto: " + boardText + " ora è sulla porta COM4" + was + ".",
+                "Brenvale si riavvia da solo e la usa.", ""});
   return kReady;
 }
 
 }  // namespace
+
+PortReport FailedReport(const SetupFailure& failure) {
+  // The step that failed, then the system's reason.
+  const std::string what = failure.what();
+  const std::size_t end = what.find('\n');
+  return {"Non è stato possibile assegnare COM4 alla scheda: " + what.substr(0, end) + ".", kByHand,
+          end == std::string::npos ? "" : what.substr(end + 1)};
+}
 
 bool IsInstanceId(const std::wstring& text) {
   // What Windows allows in an instance id: printable ASCII above the space,
@@ -225,8 +265,7 @@ Status SetUpCom4(const std::vector<std::wstring>& arguments, PortNumberSteps& st
   try {
     return Run(arguments, steps, prompts);
   } catch (const SetupFailure& failure) {
-    prompts.Refused(L"Non è stato possibile assegnare COM4 alla scheda: " +
-                    WideFromUtf8(failure.what()) + L".");
+    prompts.Refused(FailedReport(failure));
     return kRefused;
   }
 }

@@ -22,8 +22,15 @@ namespace brenvale::com4_setup {
 //   case ("com4" too), and a COM4 that only an absent device reserved only
 //   once the user agrees;
 // - nothing else of the device, nor of the registry, changes.
+// "Fatto" and kReady once COM4 names the board's own device; where the
+// device did not restart, or COM4 names another, the board has COM4 once
+// it is plugged in again (kReplugBoard).
 Status SetUpCom4(const std::vector<std::wstring>& arguments, PortNumberSteps& steps,
                  Prompts& prompts);
+
+// The report of a step that the system refused: the step, what to do
+// instead, the system's reason.
+PortReport FailedReport(const SetupFailure& failure);
 
 // Whether the text has the form of a device instance id, as Windows allows
 // it: printable ASCII above the space but the comma, parts joined by

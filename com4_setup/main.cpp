@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "com4_setup.h"
-#include "dll_search.h"
+#include "elevated_start.h"
 #include "program_folder.h"
 #include "system_message.h"
 
@@ -14,12 +14,10 @@
 // Brenvale's error report starts it, elevated, where COM4 is missing.
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   using namespace brenvale::com4_setup;
-  // First of all: this runs elevated, maybe from a folder that its user may
-  // write, so no DLL put beside it may be loaded from here on; where the
-  // system cannot promise that, it goes no further from such a folder.
-  if (const std::wstring refusal = LimitDllSearch(brenvale::ProgramFolder()); !refusal.empty()) {
-    MessageBoxPrompts().Refused(refusal);
-    return static_cast<int>(kRefused);
+  // First of all, before any window: this runs elevated, so it goes no
+  // further from a place that others than administrators may change.
+  if (!LimitDllSearchAndTrustOwnPlace(brenvale::ProgramPath())) {
+    return static_cast<int>(kUnsafePlace);
   }
 
   int count = 0;
@@ -32,8 +30,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     SystemPortNumberSteps steps;
     return static_cast<int>(SetUpCom4(arguments, steps, prompts));
   } catch (const SetupFailure& failure) {
-    prompts.Refused(L"Non è stato possibile assegnare COM4 alla scheda: " +
-                    brenvale::WideFromUtf8(failure.what()) + L".");
+    prompts.Refused(FailedReport(failure));
     return static_cast<int>(kRefused);
   }
 }

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "newer_windows.h"
+#include "system_call.h"
 #include "system_message.h"
 
 namespace brenvale::com4_setup {
@@ -21,9 +22,7 @@ constexpr ULONG kReportBytes = 1;  // CDB_REPORT_BYTES: one byte for each number
 
 template <typename Call>
 Call Find(HMODULE library, const char* name) {
-  // void (*)() stands for any function, for GCC's -Wcast-function-type too.
-  const auto call =
-      reinterpret_cast<Call>(reinterpret_cast<void (*)()>(GetProcAddress(library, name)));
+  const auto call = SystemCall<Call>(library, name);
   if (call == nullptr) {
     throw SetupFailure(std::string("msports.dll non ha ") + name);
   }
@@ -109,6 +108,15 @@ void SystemPortNumberSteps::Release(unsigned number) {
       status != ERROR_SUCCESS) {
     Failed("impossibile liberare COM" + std::to_string(number), static_cast<DWORD>(status));
   }
+}
+
+std::wstring SystemPortNumberSteps::PortTarget(const std::wstring& name) {
+  // The first of the names that the DOS device holds, each ended by a null.
+  std::wstring target(1024, L'\0');
+  if (QueryDosDeviceW(name.c_str(), target.data(), static_cast<DWORD>(target.size())) == 0) {
+    return {};
+  }
+  return target.substr(0, target.find(L'\0'));
 }
 
 bool SystemPortNumberSteps::Restart(HDEVINFO devices, SP_DEVINFO_DATA& device, unsigned number) {

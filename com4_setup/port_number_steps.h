@@ -29,6 +29,9 @@ class PortNumberSteps {
   // and waits a while for the port to be there by that number; false where
   // the system wants the device replugged for that.
   virtual bool Restart(HDEVINFO devices, SP_DEVINFO_DATA& device, unsigned number) = 0;
+  // The device object that a port's name ("COM4") stands for now
+  // (QueryDosDevice), "" for none.
+  virtual std::wstring PortTarget(const std::wstring& name) = 0;
 };
 
 // The real steps, with the documented calls: ComDBOpen, ComDBClaimPort,
@@ -45,6 +48,7 @@ class SystemPortNumberSteps : public PortNumberSteps {
   void Claim(unsigned number) override;
   void Release(unsigned number) override;
   bool Restart(HDEVINFO devices, SP_DEVINFO_DATA& device, unsigned number) override;
+  std::wstring PortTarget(const std::wstring& name) override;
 
  private:
   void* Database();

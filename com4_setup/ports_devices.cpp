@@ -106,6 +106,10 @@ PortDevice* PortsDevices::Find(const std::wstring& id) {
   return nullptr;
 }
 
+std::wstring PortsDevices::PhysicalDeviceObject(PortDevice& device) {
+  return Property(set_, device.data, SPDRP_PHYSICAL_DEVICE_OBJECT_NAME);
+}
+
 void PortsDevices::WritePortName(PortDevice& device, const std::wstring& portName) {
   HKEY key =
       SetupDiOpenDevRegKey(set_, &device.data, DICS_FLAG_GLOBAL, 0, DIREG_DEV, KEY_SET_VALUE);

@@ -30,6 +30,9 @@ class PortsDevices {
   HDEVINFO set() const { return set_; }
   // The one with this instance id, whatever its case, or nullptr.
   PortDevice* Find(const std::wstring& id);
+  // Its physical device object's name (\\Device\\USBPDO-4), "" where the
+  // system does not say.
+  std::wstring PhysicalDeviceObject(PortDevice& device);
   // Writes the device's PortName, and nothing else of it.
   void WritePortName(PortDevice& device, const std::wstring& portName);
 

@@ -136,4 +136,23 @@ void MSComm::SetPendingOutputListener(std::function<void()> onPending) {
   onPending_ = std::move(onPending);
 }
 
+bool MSComm::ContinueClosing() {
+  if (!backend_->IsOpen()) {
+    return true;
+  }
+  if (lineFailed_) {
+    AbandonOutput();
+    return true;
+  }
+  EndCommand();
+  bool closed = false;
+  WriteToLine([this, &closed] { closed = backend_->ContinueClose(); });
+  return closed;
+}
+
+void MSComm::AbandonOutput() noexcept {
+  command_.clear();
+  backend_->Abandon();
+}
+
 }  // namespace brenvale

@@ -65,6 +65,16 @@ class MSComm : public SerialOutput {
   void DrainOutput();
   void SetPendingOutputListener(std::function<void()> onPending);
 
+  // For the event loop, when the window closes: closing the port without
+  // ever waiting for the line. Each call hands the line what is due, and
+  // true comes back once the line has carried all and the port is closed;
+  // until then the event loop calls it again about every kClosingLook. A
+  // line that takes nothing for too long throws, the port closed, and so
+  // does a line that fails. A line that failed before is closed at once.
+  bool ContinueClosing();
+  // Gives up what the line has not carried and closes the port at once.
+  void AbandonOutput() noexcept;
+
  private:
   // Runs a write of the queue to the line; one that fails marks the line.
   void WriteToLine(const std::function<void()>& write);

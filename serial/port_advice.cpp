@@ -390,6 +390,56 @@ PortReport DeclinedConsentReport(unsigned long code) {
               std::string(kStepsLabel) + "\".\nCodice di errore: " + std::to_string(code)};
 }
 
+std::string NoCom4HelperDetails() {
+  return "Questo Brenvale non può assegnare COM4 da solo: il programma che lo fa come "
+         "amministratore, brenvale-imposta-com4.exe, c'è solo se Brenvale è installato \"Per "
+         "tutti gli utenti\" o con il pacchetto MSI, nella cartella dei programmi. Chi è "
+         "amministratore può installarlo così e poi premere \"Assegna COM4 alla scheda\", oppure "
+         "assegnare COM4 a mano.";
+}
+
+std::string UnsafeCom4HelperDetails(const std::string& part, const std::string& who,
+                                    const std::string& reason) {
+  const std::string why = reason.empty()
+                              ? "anche " + (who.empty() ? std::string("altri account") : who) +
+                                    ", non solo gli amministratori, può modificare " + part
+                              : "non si può sapere chi può modificare " + part;
+  return "Brenvale non avvia brenvale-imposta-com4.exe, che funziona come amministratore, "
+         "perché " +
+         why +
+         ". Chi è amministratore può installare Brenvale \"Per tutti gli utenti\", nella "
+         "cartella dei programmi, e poi premere \"Assegna COM4 alla scheda\", oppure assegnare "
+         "COM4 a mano." +
+         (reason.empty() ? "" : "\nMotivo indicato dal sistema: " + reason);
+}
+
+PortReport UnsafeCom4HelperReport(const std::string& part, const std::string& who,
+                                  const std::string& reason) {
+  return {
+      "COM4 non è stata assegnata alla scheda: Brenvale non avvia il programma che la "
+      "assegna da dove si trova.",
+      kAskForCom4Action,
+      UnsafeCom4HelperDetails(part, who, reason) +
+          "\n\nI passaggi per farlo a mano sono nel messaggio che Brenvale mostra all'avvio, "
+          "sotto \"Mostra i passaggi per farlo a mano\"."};
+}
+
+std::string TwoInstallsNote(const std::string& allUsers, const std::string& thisUser,
+                            RunningInstall running) {
+  std::string note =
+      "Brenvale è installato due volte su questo computer: per tutti gli utenti in " + allUsers +
+      ", e solo per questo utente in " + thisUser + ". ";
+  if (running == RunningInstall::kAllUsers) {
+    return note + "Questo è quello per tutti gli utenti.";
+  }
+  note += running == RunningInstall::kThisUser ? "Questo è quello solo per questo utente"
+                                               : "Questo non è nessuno dei due";
+  return note +
+         ": il pulsante \"Assegna COM4 alla scheda\" c'è solo in quello per tutti gli utenti, "
+         "che si avvia da " +
+         allUsers + "\\brenvale.exe.";
+}
+
 PortReport ReportOfBusyPort(const std::vector<std::string>& holders,
                             const std::optional<UsbId>& board, bool packageRule) {
   if (holders.empty()) {

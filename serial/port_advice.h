@@ -88,6 +88,30 @@ inline constexpr char kSetCom4Action[] =
 // helper; code is the system's (ERROR_CANCELLED).
 PortReport DeclinedConsentReport(unsigned long code);
 
+// Where the Windows report cannot start the COM4 helper: its action.
+inline constexpr char kAskForCom4Action[] =
+    "Chiedi all'insegnante (o al tecnico della scuola) di assegnare COM4 alla scheda: serve un "
+    "amministratore.";
+// Its details' first part, before the steps by hand: where Brenvale has no
+// helper beside it (an install for one user, a zip).
+std::string NoCom4HelperDetails();
+// Or where the helper is in a place that others than administrators may
+// change: part (a file or folder), who (the account, "" where unknown); or
+// where that could not be told, the system's reason.
+std::string UnsafeCom4HelperDetails(const std::string& part, const std::string& who,
+                                    const std::string& reason);
+// The same as a report of its own, for a helper found unsafe only once its
+// button was pressed.
+PortReport UnsafeCom4HelperReport(const std::string& part, const std::string& who,
+                                  const std::string& reason);
+
+// Which of two installs of Brenvale side by side is running.
+enum class RunningInstall { kAllUsers, kThisUser, kOther };
+// For the details, where Windows lists Brenvale installed for all users
+// (the MSI or the installer) and for this user too, in these folders.
+std::string TwoInstallsNote(const std::string& allUsers, const std::string& thisUser,
+                            RunningInstall running);
+
 // For a board that Windows sees, by its USB ids, without a driver: what to
 // install, and where Device Manager shows it.
 PortReport NoDriverReport(const SerialPortInfo& board);

@@ -9,6 +9,9 @@
 
 namespace brenvale {
 
+// How often closing looks at the line while it waits for it.
+inline constexpr std::chrono::milliseconds kClosingLook{10};
+
 // One system's serial ports, as the serial component sees them. Every call
 // that fails throws SerialError.
 class SerialBackend {
@@ -20,6 +23,13 @@ class SerialBackend {
   // restores and releases the port. Gives up, discarding the rest, only on
   // a line that has taken nothing for a while.
   virtual void Close() = 0;
+  // The same close for an event loop, which never waits: each call hands the
+  // line what is due and looks at it, and true comes back once the port is
+  // released. Called again about every kClosingLook until then; it gives up
+  // as Close does. A Close after it goes on with the same close.
+  virtual bool ContinueClose() = 0;
+  // Discards what the line has not carried, and releases the port at once.
+  virtual void Abandon() noexcept = 0;
   virtual bool IsOpen() const = 0;
 
   // Queues one command after those written before, unless it equals the

@@ -49,6 +49,10 @@ PortReport KindReport(Kind kind) {
     case Kind::kLineFailed:
       return {"La scheda su {} non riceve più dati: forse è stata scollegata.",
               "Controlla il cavo USB, ricollega la scheda e avvia di nuovo Brenvale.", ""};
+    case Kind::kLineStalled:
+      return {"La scheda su {} ha smesso di ricevere dati: gli ultimi valori non le sono arrivati.",
+              "Scollega e ricollega la scheda, avvia di nuovo Brenvale e invia di nuovo il valore.",
+              ""};
     case Kind::kNotOpen:
       return {"La porta {} non è aperta.", "Avvia di nuovo Brenvale.", ""};
     case Kind::kAlreadyOpen:

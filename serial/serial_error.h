@@ -29,6 +29,7 @@ class SerialError : public std::runtime_error {
     kSettingsRefused,  // the port would not take the line settings
     kOpenFailed,       // any other reason the port would not open
     kLineFailed,       // writing failed: hang-up, unplugged board, I/O error
+    kLineStalled,      // the line took nothing for too long: the board stopped taking data
     kNotOpen,          // written to while closed
     kAlreadyOpen,      // opened, or renumbered, while open
     kInvalidPort,      // a port number out of range

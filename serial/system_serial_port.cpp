@@ -16,9 +16,9 @@ using Kind = SerialError::Kind;
 // bytes on: the line carries these after the driver counts none.
 constexpr std::size_t kAdapterBuffer = 256;
 
-// How often closing looks at the driver while it waits: it may empty sooner
-// than foreseen.
-constexpr auto kLook = std::chrono::milliseconds(10);
+// What a USB serial driver may pass on at once, and so hold with no sign of
+// progress while the line carries it.
+constexpr std::size_t kDriverBlock = 4096;
 
 // The driver's count before the first look after bytes were handed over:
 // any count is below it.
@@ -48,6 +48,7 @@ void SystemSerialPort::Open(int port, const LineSettings& settings) {
   heldUntil_ = Clock::now() + startupHold_;
   driverBusy_ = false;
   lastCommandSize_ = 0;
+  closing_ = false;
 }
 
 void SystemSerialPort::Write(std::string_view command) {
@@ -131,22 +132,81 @@ std::chrono::milliseconds SystemSerialPort::HeldFor() const {
 // back only once the line is quiet, so that the last bytes keep their
 // framing.
 void SystemSerialPort::Close() {
+  while (!ContinueClose()) {
+    AwaitClosingLine();
+  }
+}
+
+bool SystemSerialPort::ContinueClose() {
   if (!IsOpen()) {
-    return;
+    return true;
   }
   try {
-    lastProgress_ = Clock::now();
-    lastInDriver_ = InDriver();
-    lowestInDriver_ = lastInDriver_;
-    Flush();
+    if (!closing_) {
+      StartClosing();
+    }
+    if (!LineCarriedAll()) {
+      return false;
+    }
   } catch (...) {
-    Discard();
-    Release();
-    queue_ = OutputQueue();
+    Abandon();
     throw;
   }
   Release();
   queue_ = OutputQueue();
+  closing_ = false;
+  return true;
+}
+
+void SystemSerialPort::Abandon() noexcept {
+  Discard();
+  Release();
+  queue_ = OutputQueue();
+  closing_ = false;
+}
+
+void SystemSerialPort::StartClosing() {
+  lastProgress_ = Clock::now();
+  lastQueued_ = queue_.Bytes();
+  lastInDriver_ = InDriver();
+  lowestInDriver_ = lastInDriver_;
+  closing_ = true;
+}
+
+// One look while closing: hands the line what is due, and says whether it
+// has carried all there was. Bytes handed over since the last look, by this
+// look or by the event loop's own, are progress.
+bool SystemSerialPort::LineCarriedAll() {
+  Drain();
+  if (queue_.Bytes() < lastQueued_) {
+    lastProgress_ = Clock::now();
+    lowestInDriver_ = kUnknownCount;  // the driver holds more now
+  }
+  lastQueued_ = queue_.Bytes();
+  if (queue_.Empty()) {
+    WatchLine(false);
+    if (!driverBusy_ && Clock::now() >= lineQuietAt_) {
+      return true;
+    }
+  }
+  LookAtLine(queue_.Empty() || HeldFor().count() > 0);
+  if (Clock::now() >= GiveUpAt()) {
+    throw Unsent(lastInDriver_);
+  }
+  return false;
+}
+
+// Between two looks: until the board's start or the pause is over, the
+// driver has room, or the line is quiet, and no longer than a look.
+void SystemSerialPort::AwaitClosingLine() {
+  const auto now = Clock::now();
+  if (queue_.Empty()) {
+    std::this_thread::sleep_until(std::min({lineQuietAt_, now + kClosingLook, GiveUpAt()}));
+  } else if (const auto held = HeldFor(); held.count() > 0) {
+    std::this_thread::sleep_until(std::min(now + held, now + kClosingLook));
+  } else {
+    AwaitRoom(std::min(GiveUpAt(), now + kClosingLook));
+  }
 }
 
 // Whether the line took anything since the last look: fewer bytes in the
@@ -165,46 +225,13 @@ void SystemSerialPort::LookAtLine(bool nothingToTake) {
 
 // The longest a sound line goes without taking a byte that the driver holds:
 // a USB serial driver passes bytes on in blocks of some kilobytes, and a
-// driver may show nothing of a write until all of it has left (Windows ends
-// a write only then), each at the line's pace; twice that, and time for a
-// device that is slow to answer.
+// driver that hides a write until all of it has left hides the whole command
+// under way, each at the line's pace; twice that, and time for a device that
+// is slow to answer. A driver that takes more as the line makes room shows
+// progress within a long command too.
 SystemSerialPort::Clock::time_point SystemSerialPort::GiveUpAt() const {
-  return lastProgress_ + std::chrono::seconds(2) + 2 * WireTime(settings_, 4096 + lastCommandSize_);
-}
-
-void SystemSerialPort::Flush() {
-  while (true) {
-    const std::size_t queued = queue_.Bytes();
-    Drain();
-    if (queue_.Bytes() < queued) {
-      lastProgress_ = Clock::now();
-      lowestInDriver_ = kUnknownCount;  // the driver holds more now
-    }
-    if (queue_.Empty()) {
-      break;
-    }
-    LookAtLine(HeldFor().count() > 0);
-    const auto now = Clock::now();
-    if (now >= GiveUpAt()) {
-      throw Unsent(lastInDriver_);
-    }
-    if (const auto held = HeldFor(); held.count() > 0) {
-      std::this_thread::sleep_until(std::min(now + held, now + kLook));
-    } else {
-      AwaitRoom(std::min(GiveUpAt(), now + kLook));
-    }
-  }
-  AwaitQuietLine();
-}
-
-void SystemSerialPort::AwaitQuietLine() {
-  for (WatchLine(false); driverBusy_ || Clock::now() < lineQuietAt_; WatchLine(false)) {
-    LookAtLine(true);
-    if (Clock::now() >= GiveUpAt()) {
-      throw Unsent(lastInDriver_);
-    }
-    std::this_thread::sleep_until(std::min({lineQuietAt_, Clock::now() + kLook, GiveUpAt()}));
-  }
+  const std::size_t hidden = kDriverBlock + (HidesWrites() ? lastCommandSize_ : 0);
+  return lastProgress_ + std::chrono::seconds(2) + 2 * WireTime(settings_, hidden);
 }
 
 // Advice never throws: the error itself matters more than what is said of it.
@@ -236,8 +263,8 @@ SerialError SystemSerialPort::Failure(SerialError::Kind kind, const std::string&
 }
 
 SerialError SystemSerialPort::Unsent(std::size_t inDriver) const {
-  return Failure(Kind::kLineFailed, std::to_string(queue_.Bytes() + inDriver) +
-                                        " byte non trasmessi: la linea non li accetta");
+  return Failure(Kind::kLineStalled, std::to_string(queue_.Bytes() + inDriver) +
+                                         " byte non trasmessi: la linea non li accetta");
 }
 
 }  // namespace brenvale

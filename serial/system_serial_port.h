@@ -27,14 +27,17 @@ inline constexpr std::chrono::milliseconds kEntryGap{50};
 
 // What the serial ports of every system do alike: the order of opening and
 // closing, undoing a half-done open, the board's start and the pauses between
-// commands, how long closing may wait for the line, and the advice on a port
-// that would not open. The systems supply the steps.
+// commands, how long closing may wait for the line, with or without an event
+// loop, and the advice on a port that would not open. The systems supply the
+// steps.
 class SystemSerialPort : public SerialBackend {
  public:
   explicit SystemSerialPort(std::chrono::milliseconds startupHold) : startupHold_(startupHold) {}
 
   void Open(int port, const LineSettings& settings) final;
   void Close() final;
+  bool ContinueClose() final;
+  void Abandon() noexcept final;
   void Write(std::string_view command) final;
   void Drain() final;
   std::size_t Pending() const final { return queue_.Bytes(); }
@@ -57,6 +60,10 @@ class SystemSerialPort : public SerialBackend {
   virtual void AwaitRoom(Clock::time_point deadline) = 0;
   // Throws away what the driver still holds.
   virtual void Discard() noexcept = 0;
+  // Whether the driver may show nothing of a command it was given until all
+  // of it has left the line (Windows ends a write only then), rather than
+  // taking more as the line makes room.
+  virtual bool HidesWrites() const { return false; }
   // Gives the port back as it was found; does nothing when none is held.
   virtual void Release() noexcept = 0;
 
@@ -81,6 +88,7 @@ class SystemSerialPort : public SerialBackend {
   // failure in the program's own words ("" where nothing more is known).
   SerialError Failure(SerialError::Kind kind, SystemReason reason) const;
   SerialError Failure(SerialError::Kind kind, const std::string& account) const;
+  const std::string& port() const { return port_; }  // "COM4"
   const std::string& device() const { return device_; }
 
  private:
@@ -89,8 +97,9 @@ class SystemSerialPort : public SerialBackend {
   void WatchLine(bool handedOver);
   Clock::time_point NextCommandAt() const;
   Clock::time_point GiveUpAt() const;
-  void Flush();
-  void AwaitQuietLine();
+  void StartClosing();
+  bool LineCarriedAll();
+  void AwaitClosingLine();
   SerialError Unsent(std::size_t inDriver) const;
 
   std::string port_;
@@ -105,10 +114,13 @@ class SystemSerialPort : public SerialBackend {
   Clock::time_point lineQuietAt_;
   bool driverBusy_ = false;
   std::size_t lastCommandSize_ = 0;
-  // While closing: when the line last took a byte, or had nothing left to
-  // take; what the driver held at the last look; and the least it held since
-  // it was last given bytes.
+  // While closing: whether a close is under way; when the line last took a
+  // byte, or had nothing left to take; what the queue and the driver held at
+  // the last look; and the least the driver held since it was last given
+  // bytes.
+  bool closing_ = false;
   Clock::time_point lastProgress_;
+  std::size_t lastQueued_ = 0;
   std::size_t lastInDriver_ = 0;
   std::size_t lowestInDriver_ = 0;
 };

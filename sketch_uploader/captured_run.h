@@ -27,6 +27,11 @@ struct RunRequest {
   // ended once the program itself has ended or has been stopped, so that
   // nothing it left behind holds the run.
   bool contained = false;
+  // What it reads on its stdin, which then ends; empty for an empty stdin.
+  // Given as the program takes it, while its output is read, so that
+  // neither waits for the other; the rest is dropped once the program has
+  // closed its stdin or has ended.
+  std::string input;
 };
 
 struct CapturedRun {
@@ -42,7 +47,7 @@ struct CapturedRun {
 // for none. A deadline that has passed ends the program at once.
 using Deadline = std::function<Clock::time_point()>;
 
-// Runs the program with stdin empty, to its end or to the deadline; each
+// Runs the program with the request's input, to its end or to the deadline; each
 // piece of its output goes to onOutput as it comes. The wait for its end
 // once stopped is bounded too. Should onOutput throw, the program is ended
 // and waited for before the exception goes on.

@@ -13,11 +13,11 @@ struct LoaderFiles {
   std::string avrdude;
   // Where avrdude runs; empty for this program's own folder.
   std::string workingDirectory;
-  // What avrdude is told of its configuration and of the sketch, as
-  // arguments: relative to workingDirectory where there is one.
+  // What avrdude is told of its configuration, as arguments: relative to
+  // workingDirectory where there is one.
   std::vector<std::string> configArgs;
-  std::string sketchArg;
-  // The sketch's own full path, for the loader to read.
+  // The sketch's full path, for the loader to read and check: avrdude
+  // gets the bytes checked, not the file.
   std::string sketchPath;
   // "NAME=value" entries for its environment, where the system takes them.
   std::vector<std::string> environment;
@@ -27,9 +27,16 @@ struct LoaderFiles {
 // the loader, is not where it belongs.
 LoaderFiles FindLoaderFiles();
 
+// Why a file could not be read: the system's words, and whether it is that
+// the user may not read it.
+struct ReadFailure {
+  bool denied = false;
+  std::string reason;
+};
+
 // Opens a file by its UTF-8 path for reading, as bytes; null where it
-// cannot be opened.
-std::FILE* OpenForReading(const std::string& path);
+// cannot be opened, and then why.
+std::FILE* OpenForReading(const std::string& path, ReadFailure& failure);
 
 // For avrdude that did not start because it is not there.
 std::string AvrdudeMissingReport();
@@ -37,6 +44,10 @@ std::string AvrdudeMissingReport();
 // For a sketch file that is not the one installed: what is wrong with it,
 // and how to get it back.
 std::string DamagedSketchReport(const std::string& path, const std::string& problem);
+
+// For a sketch file that the user may not read: what is wrong, what to do,
+// and the system's reason.
+std::string UnreadableSketchReport(const std::string& path, const std::string& reason);
 
 // Starts Brenvale, installed beside the loader (on Linux, else on PATH), on
 // its own: it goes on when the loader ends. Throws UploadFailure.

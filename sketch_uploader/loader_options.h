@@ -3,13 +3,15 @@
 #include <string>
 #include <vector>
 
+#include "system_ports.h"
+
 namespace brenvale::upload {
 
 // What the user may ask of the loader on its command line.
 struct LoaderOptions {
   std::string port;  // empty: the loader finds the board
   unsigned baud = 115200;
-  unsigned attempts = 3;
+  unsigned attempts = kDefaultAttempts;
   bool baudChosen = false;  // --baud was given: that speed only
 };
 

@@ -42,6 +42,7 @@ void ProgressReader::Feed(std::string_view output) {
       if (inBar_ && line_.find("100%") != std::string::npos) {
         marks_ = kBarMarks;
         verified_ = verified_ || step_ == UploadStep::kVerifying;
+        wroteWhole_ = wroteWhole_ || step_ == UploadStep::kWriting;
         Tell(true);
         inBar_ = false;
       }

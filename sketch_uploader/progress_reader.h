@@ -31,6 +31,9 @@ class ProgressReader {
   bool HeardTheBoard() const { return heard_; }
   // Whether the verify's bar has come to its end.
   bool Verified() const { return verified_; }
+  // Whether the write's bar began and never came to its end: the flash
+  // holds part of the sketch.
+  bool WriteCutShort() const { return wrote_ && !wroteWhole_; }
 
  private:
   void Tell(bool done);
@@ -40,6 +43,7 @@ class ProgressReader {
   bool inBar_ = false;
   UploadStep step_ = UploadStep::kReading;
   bool wrote_ = false;
+  bool wroteWhole_ = false;
   bool heard_ = false;
   bool verified_ = false;
   unsigned marks_ = 0;  // of the bar's 50

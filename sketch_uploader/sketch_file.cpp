@@ -1,6 +1,9 @@
 #include "sketch_file.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "install_paths.h"
 #include "sha256.h"
@@ -57,22 +60,48 @@ std::string RecordProblem(std::string_view line, bool& ends) {
   return {};
 }
 
+// The most that is read of a file where the build recorded no size: far
+// more than any Intel HEX of the Uno's 32 KB of flash (some 90 KB).
+constexpr std::uintmax_t kLargestSketchFile = std::uintmax_t{1} << 20;
+
+// The file's bytes, but never more than limit and one: a larger file is
+// judged by those, whatever its size, and costs no more memory or time.
 // Through stdio rather than streams, which would triple the size of the
 // loader's Windows exes.
-std::string ReadWhole(const std::string& path, bool& read) {
+std::string ReadAtMost(const std::string& path, std::uintmax_t limit, bool& read,
+                       ReadFailure& failure) {
   std::string bytes;
-  std::FILE* file = OpenForReading(path);
+  std::FILE* file = OpenForReading(path, failure);
   read = file != nullptr;
   if (file == nullptr) {
     return bytes;
   }
   char block[4096];
-  for (std::size_t got = 0; (got = std::fread(block, 1, sizeof block, file)) > 0;) {
+  while (bytes.size() <= limit) {
+    const std::size_t want =
+        static_cast<std::size_t>(std::min<std::uintmax_t>(sizeof block, limit + 1 - bytes.size()));
+    const std::size_t got = std::fread(block, 1, want, file);
+    if (got == 0) {
+      break;
+    }
     bytes.append(block, got);
   }
   read = std::ferror(file) == 0;
+  if (!read) {
+    failure.reason = std::strerror(errno);
+  }
   std::fclose(file);
   return bytes;
+}
+
+// What is wrong with a file larger than limit, the recorded size or else
+// kLargestSketchFile.
+std::string TooLargeProblem(std::uintmax_t limit, bool recorded) {
+  if (recorded) {
+    return "supera i " + std::to_string(limit) +
+           " byte dello sketch di questa versione di Brenvale";
+  }
+  return "supera " + std::to_string(limit) + " byte, più di qualunque sketch per l'Arduino Uno";
 }
 
 }  // namespace
@@ -122,16 +151,25 @@ std::string SketchProblem(std::string_view bytes, const SketchRecord& record) {
   return {};
 }
 
-std::uintmax_t CheckSketchFile(const std::string& path) {
+std::string CheckSketchFile(const std::string& path) {
+  const SketchRecord& record = BuiltSketchRecord();
+  const std::uintmax_t limit = record.size != 0 ? record.size : kLargestSketchFile;
   bool read = false;
-  const std::string bytes = ReadWhole(path, read);
-  if (!read) {
-    throw UploadFailure(DamagedSketchReport(path, "non si riesce a leggerlo"));
+  ReadFailure failure;
+  std::string bytes = ReadAtMost(path, limit, read, failure);
+  if (!read && failure.denied) {
+    throw UploadFailure(UnreadableSketchReport(path, failure.reason));
   }
-  if (const std::string problem = SketchProblem(bytes, BuiltSketchRecord()); !problem.empty()) {
+  if (!read) {
+    throw UploadFailure(DamagedSketchReport(path, "non si riesce a leggerlo: " + failure.reason));
+  }
+  if (bytes.size() > limit) {
+    throw UploadFailure(DamagedSketchReport(path, TooLargeProblem(limit, record.size != 0)));
+  }
+  if (const std::string problem = SketchProblem(bytes, record); !problem.empty()) {
     throw UploadFailure(DamagedSketchReport(path, problem));
   }
-  return bytes.size();
+  return bytes;
 }
 
 }  // namespace brenvale::upload

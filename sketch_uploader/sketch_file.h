@@ -23,8 +23,10 @@ std::string HexTextProblem(std::string_view text);
 // What is wrong with the file's bytes against the record; "" when none.
 std::string SketchProblem(std::string_view bytes, const SketchRecord& record);
 
-// Reads the file (a UTF-8 path) whole and checks it; its size. Throws
-// UploadFailure, with what to do, when it is missing, unreadable or damaged.
-std::uintmax_t CheckSketchFile(const std::string& path);
+// Reads the file (a UTF-8 path) whole and checks it; its bytes, the very
+// ones to put on the board, which is never given the file itself. A file
+// larger than the recorded size is refused unread. Throws UploadFailure,
+// with what to do, when it is missing, unreadable or damaged.
+std::string CheckSketchFile(const std::string& path);
 
 }  // namespace brenvale::upload

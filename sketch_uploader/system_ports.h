@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,13 @@ extern const char* const kCom4;
 // How the usage line shows a port, and where it sends the reader.
 extern const char* const kPortPlaceholder;
 extern const char* const kUsageReference;
+
+// avrdude's attempts to reach the board's bootloader, each of which resets
+// the board: how many the loader asks for unless the user says, and how
+// long one takes at most here where nothing answers (avrdude's read
+// timeout and the reset).
+extern const unsigned kDefaultAttempts;
+extern const std::chrono::milliseconds kOneAttemptAtMost;
 
 bool Com4Exists();
 
@@ -35,10 +43,10 @@ std::vector<std::string> KnownHolders(const std::string& port);
 // The report for a port that they hold.
 std::string HeldPortReport(const std::string& port, const std::vector<std::string>& holders);
 
-// Throws UploadFailure when the port cannot be had, as far as a quick look
-// tells: the user may not open it, or (on Windows) Brenvale holds it. The
-// upload looks for every holder while avrdude starts.
-void CheckPortCanBeOpened(const std::string& port);
+// Throws UploadFailure when the user may not open the port, as its
+// permissions tell without opening it. The upload looks for the programs
+// that hold it just before avrdude starts.
+void CheckUserMayOpenPort(const std::string& port);
 
 // After an upload to a board that is not on COM4: how it becomes COM4.
 std::string Com4Advice(const BoardPort& board);

@@ -1,6 +1,5 @@
 #include "upload_job.h"
 
-#include <future>
 #include <vector>
 
 #include "captured_run.h"
@@ -23,7 +22,7 @@ std::vector<std::string> AvrdudeArgs(const UploadPlan& plan, unsigned baud) {
   args.insert(args.end(), plan.files.configArgs.begin(), plan.files.configArgs.end());
   args.insert(args.end(), {"-c", "arduino", "-p", "atmega328p", "-b", std::to_string(baud), "-P",
                            plan.board.path, "-x", "attempts=" + std::to_string(plan.attempts), "-D",
-                           "-U", "flash:w:" + plan.files.sketchArg + ":i"});
+                           "-U", "flash:w:-:i"});
   return args;
 }
 
@@ -32,7 +31,10 @@ std::vector<std::string> AvrdudeArgs(const UploadPlan& plan, unsigned baud) {
 class UploadBounds {
  public:
   UploadBounds(const UploadPlan& plan, unsigned baud, const std::atomic<bool>* stop)
-      : start_(Clock::now()), transfer_(TransferBound(plan.sketchFileBytes, baud)), stop_(stop) {}
+      : start_(Clock::now()),
+        answer_(BoardAnswersWithin(plan.attempts)),
+        transfer_(TransferBound(plan.sketch.size(), baud)),
+        stop_(stop) {}
   // avrdude has said something, and the reader has taken it.
   void Heard(const ProgressReader& reader) {
     if (reader.HeardTheBoard() && !answered_) {
@@ -46,7 +48,7 @@ class UploadBounds {
       return Clock::time_point::min();
     }
     if (!answered_) {
-      return start_ + kBoardAnswersWithin;
+      return start_ + answer_;
     }
     return std::min(lastMove_ + kStillAtMost, answeredAt_ + transfer_);
   }
@@ -54,6 +56,7 @@ class UploadBounds {
 
  private:
   Clock::time_point start_;
+  Clock::duration answer_;
   Clock::duration transfer_;
   const std::atomic<bool>* stop_;
   bool answered_ = false;
@@ -61,39 +64,28 @@ class UploadBounds {
   Clock::time_point lastMove_;
 };
 
-// The look for programs that hold the port takes a while (on Linux it
-// reads every process's open files): it runs while avrdude starts and
-// resets the board, and a holder found stops avrdude before it writes.
-class HoldersLook {
- public:
-  explicit HoldersLook(const std::string& port)
-      : look_(std::async(std::launch::async, [port] { return KnownHolders(port); })) {}
-  // Whether holders have been found by now; does not wait.
-  bool Found() {
-    if (!looked_ && look_.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
-      holders_ = look_.get();
-      looked_ = true;
-    }
-    return !holders_.empty();
+// The look for programs that hold the port, as far as the system tells
+// without opening it (on Linux it reads every process's open files, some
+// 20 ms): avrdude opens the port, which resets the board and sets the
+// line's speed, only once it has passed.
+void CheckNoOneHolds(const UploadPlan& plan) {
+  if (const std::vector<std::string> holders = KnownHolders(plan.board.path); !holders.empty()) {
+    throw UploadFailure(HeldPortReport(plan.board.path, holders));
   }
-  const std::vector<std::string>& Holders() const { return holders_; }
-
- private:
-  std::future<std::vector<std::string>> look_;
-  std::vector<std::string> holders_;
-  bool looked_ = false;
-};
+}
 
 // One run of avrdude at one speed, and what it showed.
 struct Attempt {
   CapturedRun run;
   bool answered = false;
   bool verified = false;
+  bool writeCutShort = false;
 };
 
 Attempt RunAvrdude(const UploadPlan& plan, unsigned baud,
                    const std::function<void(const UploadProgress&)>& onProgress,
-                   const std::atomic<bool>* stop, HoldersLook& holders) {
+                   const std::atomic<bool>* stop) {
+  CheckNoOneHolds(plan);
   UploadBounds bounds(plan, baud, stop);
   ProgressReader progress([&](const UploadProgress& moved) {
     bounds.Moved();
@@ -107,23 +99,21 @@ Attempt RunAvrdude(const UploadPlan& plan, unsigned baud,
        .program = plan.files.avrdude,
        .workingDirectory = plan.files.workingDirectory,
        .extraEnv = plan.files.environment,
-       .contained = true},
+       .contained = true,
+       .input = plan.sketch},
       [&](std::string_view output) {
         progress.Feed(output);
         bounds.Heard(progress);
       },
-      [&] { return holders.Found() ? Clock::time_point::min() : bounds.Due(); });
+      [&] { return bounds.Due(); });
   attempt.answered = bounds.Answered();
   attempt.verified = progress.Verified();
+  attempt.writeCutShort = progress.WriteCutShort();
   return attempt;
 }
 
 // Throws the report for a run that did not get as far as the board.
-void Check(const Attempt& attempt, const UploadPlan& plan, const std::atomic<bool>* stop,
-           HoldersLook& holders) {
-  if (holders.Found()) {
-    throw UploadFailure(HeldPortReport(plan.board.path, holders.Holders()));
-  }
+void Check(const Attempt& attempt, const std::atomic<bool>* stop) {
   if (!attempt.run.started && attempt.run.notFound) {
     throw UploadFailure(AvrdudeMissingReport());
   }
@@ -131,7 +121,7 @@ void Check(const Attempt& attempt, const UploadPlan& plan, const std::atomic<boo
     throw UploadFailure("Impossibile avviare avrdude (" + attempt.run.startError + ").");
   }
   if (stop != nullptr && stop->load()) {
-    throw UploadFailure("Caricamento interrotto.");
+    throw UploadFailure("Caricamento interrotto." + PartOfASketch(attempt.writeCutShort));
   }
 }
 
@@ -142,10 +132,17 @@ AvrdudeEnd EndOf(const Attempt& attempt) {
           .stopped = run.stopped,
           .stoppedBeforeTheBoard = run.stopped && !attempt.answered,
           .boardAnswered = attempt.answered,
+          .writeCutShort = attempt.writeCutShort,
           .alsoTriedBaud = 0};
 }
 
 }  // namespace
+
+std::chrono::milliseconds BoardAnswersWithin(unsigned attempts) {
+  // avrdude's start, its open and first reset of the board (and Wine's
+  // start, under Wine), then each attempt.
+  return std::chrono::seconds(3) + attempts * kOneAttemptAtMost;
+}
 
 std::chrono::milliseconds TransferBound(std::uintmax_t sketchFileBytes, unsigned baud) {
   // At most half the file's characters are the sketch's bytes; each is
@@ -161,12 +158,12 @@ UploadPlan PlanUpload(const LoaderOptions& options) {
                   .baud = options.baud,
                   .attempts = options.attempts,
                   .tryOldSpeed = !options.baudChosen && options.baud != kOldBootloaderBaud,
-                  .sketchFileBytes = 0,
+                  .sketch = {},
                   .lock = nullptr};
-  plan.sketchFileBytes = CheckSketchFile(plan.files.sketchPath);
+  plan.sketch = CheckSketchFile(plan.files.sketchPath);
   plan.board = FindBoard(options.port);
   plan.lock = LockPort(plan.board.path);
-  CheckPortCanBeOpened(plan.board.path);
+  CheckUserMayOpenPort(plan.board.path);
   return plan;
 }
 
@@ -178,16 +175,15 @@ std::string StartLine(const UploadPlan& plan) {
 std::string RunUpload(const UploadPlan& plan,
                       const std::function<void(const UploadProgress&)>& onProgress,
                       const std::atomic<bool>* stop) {
-  HoldersLook holders(plan.board.path);
   const Clock::time_point start = Clock::now();
   unsigned baud = plan.baud;
-  Attempt attempt = RunAvrdude(plan, baud, onProgress, stop, holders);
-  Check(attempt, plan, stop, holders);
+  Attempt attempt = RunAvrdude(plan, baud, onProgress, stop);
+  Check(attempt, stop);
   AvrdudeEnd end = EndOf(attempt);
   if (attempt.run.exitStatus != 0 && plan.tryOldSpeed && BoardNeverAnswered(end)) {
     baud = kOldBootloaderBaud;
-    attempt = RunAvrdude(plan, baud, onProgress, stop, holders);
-    Check(attempt, plan, stop, holders);
+    attempt = RunAvrdude(plan, baud, onProgress, stop);
+    Check(attempt, stop);
     end = EndOf(attempt);
     end.alsoTriedBaud = plan.baud;
   }

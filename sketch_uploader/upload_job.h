@@ -21,22 +21,25 @@ struct UploadPlan {
   BoardPort board;
   LoaderFiles files;
   unsigned baud = 115200;
-  unsigned attempts = 3;
+  unsigned attempts = kDefaultAttempts;
   // Whether a board that does not answer at baud is tried at the old
   // bootloader's kOldBootloaderBaud: unless the user chose the speed.
   bool tryOldSpeed = false;
-  std::uintmax_t sketchFileBytes = 0;              // of dimmer.hex, as checked
+  // dimmer.hex's bytes as they were checked: avrdude reads them, and no
+  // file, on its stdin, so that what is written and verified is what was
+  // checked, whatever becomes of the file meanwhile.
+  std::string sketch;
   std::shared_ptr<const PortLock> lock = nullptr;  // held through avrdude's run
 };
 
 // Every wait is bounded, whatever avrdude does: it must hear the board
-// within the first limit (on Windows each of its attempts takes some 11 s).
-// Once it has, the upload must move on (a page written or read back) at
-// least every kStillAtMost: a healthy board turns a page in some 30 ms even
-// at 57600 baud, and avrdude's own "not responding" lines are no progress.
-// And writing and verifying together may take no longer than
+// within BoardAnswersWithin, time for each of its attempts to run to its
+// end. Once it has, the upload must move on (a page written or read back)
+// at least every kStillAtMost: a healthy board turns a page in some 30 ms
+// even at 57600 baud, and avrdude's own "not responding" lines are no
+// progress. And writing and verifying together may take no longer than
 // TransferBound of the sketch at that speed.
-inline constexpr std::chrono::seconds kBoardAnswersWithin{20};
+std::chrono::milliseconds BoardAnswersWithin(unsigned attempts);
 // The speed of the bootloader of the Nano and the Duemilanove before 2018.
 inline constexpr unsigned kOldBootloaderBaud = 57600;
 inline constexpr std::chrono::seconds kStillAtMost{5};

@@ -96,7 +96,8 @@ std::string WhatHappened(const AvrdudeEnd& end, const std::string& port, unsigne
   // quiet on the way, or went away.
   const bool noAnswer = SaysNoAnswer(end);
   if (end.boardAnswered && (end.stopped || noAnswer || gone)) {
-    return failed + "la scheda su " + port + " ha smesso di rispondere durante il caricamento. " +
+    return failed + "la scheda su " + port + " ha smesso di rispondere durante il caricamento." +
+           PartOfASketch(end.writeCutShort) + " " +
            (gone ? "La porta non c'è più: la scheda è stata scollegata? Ricollegala e prova di "
                    "nuovo."
                  : "Scollegala e ricollegala, poi prova di nuovo.");
@@ -119,10 +120,18 @@ std::string WhatHappened(const AvrdudeEnd& end, const std::string& port, unsigne
     return failed + NoAnswer(port, baud, end.alsoTriedBaud);
   }
   return failed + "avrdude è terminato con il codice di uscita " + std::to_string(end.exitStatus) +
-         ".";
+         "." + PartOfASketch(end.writeCutShort);
 }
 
 }  // namespace
+
+std::string PartOfASketch(bool writeCutShort) {
+  if (!writeCutShort) {
+    return {};
+  }
+  return " La scrittura si è fermata prima della fine: ora la scheda può eseguire uno sketch "
+         "incompleto, finché un nuovo caricamento non la rimette a posto.";
+}
 
 bool BoardNeverAnswered(const AvrdudeEnd& end) {
   return !end.boardAnswered && SaysNoAnswer(end) && !PortTrouble(end.output);

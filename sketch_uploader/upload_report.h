@@ -11,12 +11,18 @@ struct AvrdudeEnd {
   bool stopped = false;                // ended by the loader at its deadline
   bool stoppedBeforeTheBoard = false;  // ... before the board ever answered
   bool boardAnswered = false;          // the bootloader answered avrdude
+  bool writeCutShort = false;          // avrdude began writing the flash and did not finish
   unsigned alsoTriedBaud = 0;          // a speed tried before, in vain; 0 for none
 };
 
 // Whether the board never answered at all, at that speed, so that another
 // speed may be worth a try (not a port that is busy, forbidden or gone).
 bool BoardNeverAnswered(const AvrdudeEnd& end);
+
+// What a write cut short leaves on the board, as a sentence that follows
+// another in a report (with its space in front); "" for a write that was
+// not begun, or was ended.
+std::string PartOfASketch(bool writeCutShort);
 
 // The Italian report of an avrdude run that failed on the port at that
 // speed: what happened, what to try, and avrdude's own words.

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -125,6 +126,10 @@ std::vector<Burst> PseudoTerminal::ReadBursts(std::size_t count, std::chrono::mi
   }
   return bursts;
 }
+
+void PseudoTerminal::StopOutput() { Check(::tcflow(slaveKeeper_, TCOOFF) == 0, "tcflow"); }
+
+void PseudoTerminal::ResumeOutput() { Check(::tcflow(slaveKeeper_, TCOON) == 0, "tcflow"); }
 
 void PseudoTerminal::CloseMaster() {
   if (master_ >= 0) {

@@ -45,6 +45,11 @@ class PseudoTerminal {
                                 std::chrono::milliseconds pause);
   // The board goes away: the program's next write fails.
   void CloseMaster();
+  // The board stops taking data, as flow control stops a line: the slave
+  // side's output is held, and the program's writes take nothing, until it
+  // is resumed.
+  void StopOutput();
+  void ResumeOutput();
 
  private:
   int master_ = -1;

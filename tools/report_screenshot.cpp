@@ -1,5 +1,5 @@
 // Renders the program's report for a missing COM4, with its details open,
-// into a PNG file, for its picture in the README:
+// into a PNG file, for its picture in docs/developers/window-and-reports.md:
 //   report_screenshot OUT.png
 // The computer it shows has one serial port, an Arduino Uno on /dev/ttyACM0
 // (a sysfs tree of its own stands in), and no /dev/COM4.

@@ -47,6 +47,18 @@ constexpr std::array<ControlLayout, 9> kControls{{
      .left = 0, .top = 0, .width = 0, .height = 0,
      .background = std::nullopt, .fontPoints = 0, .tabIndex = -1},
 }};
+// Shown only while the window closes and the line still carries the last
+// values: the line that says so, across the form, and the button that gives
+// them up, below "Esci".
+constexpr std::array<ControlLayout, 2> kClosingNotice{{
+    {.name = "Label4", .kind = kLabel,
+     .caption = u"Brenvale sta inviando gli ultimi valori alla scheda...",
+     .left = 1320, .top = 2520, .width = 8655, .height = 375,
+     .background = kOrange, .fontPoints = 12, .tabIndex = 9},
+    {.name = "Command4", .kind = kCommandButton, .caption = u"Interrompi",
+     .left = 7560, .top = 4680, .width = 2415, .height = 495,
+     .background = std::nullopt, .fontPoints = 12, .tabIndex = 8},
+}};
 // clang-format on
 
 constexpr FormDescription kForm1{.name = "Form1",
@@ -71,10 +83,14 @@ const ControlLayout* LabelOf(std::string_view control) {
   return nullptr;
 }
 
+std::span<const ControlLayout> ClosingNotice() { return kClosingNotice; }
+
 const ControlLayout& Form1Control(std::string_view name) {
-  for (const ControlLayout& control : kControls) {
-    if (control.name == name) {
-      return control;
+  for (const auto& controls : {std::span<const ControlLayout>(kControls), ClosingNotice()}) {
+    for (const ControlLayout& control : controls) {
+      if (control.name == name) {
+        return control;
+      }
     }
   }
   std::abort();

@@ -52,7 +52,13 @@ struct FormDescription {
 
 const FormDescription& Form1Description();
 
-// The control of that name; every name the front ends ask for exists.
+// What Form1 shows only while it closes and the line still carries values
+// for the board, in the form's font: a line that says so, and the button
+// that gives them up. Made hidden, with the window's controls.
+std::span<const ControlLayout> ClosingNotice();
+
+// The control of that name, of the form or of its closing notice; every
+// name the front ends ask for exists.
 const ControlLayout& Form1Control(std::string_view name);
 
 // The label that names the control, or nullptr.

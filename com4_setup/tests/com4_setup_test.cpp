@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "device_fixture.h"
+#include "system_message.h"
 
 // The helper against devices made in the Wine prefix's SetupAPI database.
 // Wine cannot take the COM name database's steps nor restart a device:
@@ -19,6 +20,7 @@ using testing::DeviceFixture;
 
 const std::wstring kBoard = L"USB\\VID_2341&PID_0043\\BRENVALETEST1";
 const std::wstring kUnoIds = L"USB\\VID_2341&PID_0043&REV_0001";
+const std::wstring kBoardsObject = L"\\Device\\USBSER000";
 
 struct RecordedSteps : PortNumberSteps {
   bool InUse(unsigned number) override {
@@ -36,7 +38,16 @@ struct RecordedSteps : PortNumberSteps {
   }
   bool Restart(HDEVINFO, SP_DEVINFO_DATA&, unsigned number) override {
     log.push_back("restart as COM" + std::to_string(number) + Now());
+    restarted = true;
     return restarts;
+  }
+  // Before the restart the board's old number names its device object, and
+  // after it COM4 names the one given.
+  std::wstring PortTarget(const std::wstring& name) override {
+    if (name == L"COM5" && !restarted) {
+      return kBoardsObject;
+    }
+    return name == L"COM4" && restarted ? com4Target : L"";
   }
   // The board's PortName as the step finds it.
   std::string Now() const {
@@ -48,15 +59,20 @@ struct RecordedSteps : PortNumberSteps {
   bool com4Reserved = false;
   bool claimFails = false;
   bool restarts = true;
+  bool restarted = false;
+  std::wstring com4Target = kBoardsObject;
 };
 
+// Each report as one text: its problem, its action, then its details after
+// a blank line.
 struct RecordedPrompts : Prompts {
-  void Done(const std::wstring& text) override { done.push_back(text); }
-  void Refused(const std::wstring& text) override { refused.push_back(text); }
-  bool Ask(const std::wstring& text) override {
-    asked.push_back(text);
+  void Done(const PortReport& report) override { done.push_back(Text(report)); }
+  void Refused(const PortReport& report) override { refused.push_back(Text(report)); }
+  bool Ask(const PortReport& question) override {
+    asked.push_back(Text(question));
     return answer;
   }
+  static std::wstring Text(const PortReport& report) { return WideFromUtf8(ReportText(report)); }
   std::vector<std::wstring> done;
   std::vector<std::wstring> refused;
   std::vector<std::wstring> asked;
@@ -87,6 +103,7 @@ TEST_F(Com4SetupTest, MakesTheBoardCom4InDeviceManagersOrderNamedOrAlonePluggedI
     board.reset();  // its device goes with it
     board = Device(GUID_DEVCLASS_PORTS, kBoard, kUnoIds, L"Arduino Uno (COM5)", L"COM5");
     steps.log.clear();
+    steps.restarted = false;
     prompts.done.clear();
     EXPECT_EQ(Run(arguments), kReady);
     EXPECT_EQ(DeviceFixture::PortName(kBoard), L"COM4");
@@ -95,7 +112,7 @@ TEST_F(Com4SetupTest, MakesTheBoardCom4InDeviceManagersOrderNamedOrAlonePluggedI
                                         "release COM5 (COM4)", "restart as COM4 (COM4)"}));
     EXPECT_EQ(prompts.done, std::vector<std::wstring>{
                                 L"Fatto: la scheda \"Arduino Uno\" ora è sulla porta COM4 (prima "
-                                L"era COM5). Brenvale si riavvia da solo e la usa."});
+                                L"era COM5).\nBrenvale si riavvia da solo e la usa."});
     EXPECT_TRUE(prompts.refused.empty());
   }
 }
@@ -110,9 +127,9 @@ TEST_F(Com4SetupTest, RefusesWithItsReasonAndChangesNothing) {
     std::vector<std::wstring> arguments;
     const wchar_t* reason;
   } cases[] = {
-      {{L"USB\\VID_2341&PID_0043\\NONCOLLEGATA"}, L"non è collegato a questo computer"},
-      {{other},
-       L"\"Non una porta\" (USB\\VID_2341&PID_0043\\BRENVALETEST2) non è una porta seriale"},
+      {{L"USB\\VID_2341&PID_0043\\NONCOLLEGATA"},
+       L"la scheda non è più collegata.\nCollegala e avvia di nuovo Brenvale."},
+      {{other}, L"\"Non una porta\" non è una porta seriale"},
       {{mouse}, L"\"Ricevitore (COM6)\" non sembra una scheda Arduino (USB 046d:c52b)"},
       {{kBoard, L"COM4"}, L"al massimo un argomento"},
       {{L""}, L"non è l'identificativo di un dispositivo"},
@@ -132,6 +149,9 @@ TEST_F(Com4SetupTest, RefusesWithItsReasonAndChangesNothing) {
     EXPECT_EQ(prompts.refused[0].rfind(L"COM4 non è stata assegnata alla scheda: ", 0), 0u);
     EXPECT_NE(prompts.refused[0].find(c.reason), std::wstring::npos)
         << ::testing::PrintToString(prompts.refused[0]);
+    // Once Brenvale has closed, how to try again, or what else to do.
+    EXPECT_TRUE(prompts.refused[0].find(L"avvia di nuovo Brenvale") != std::wstring::npos)
+        << ::testing::PrintToString(prompts.refused[0]);
   }
   EXPECT_TRUE(steps.log.empty());
   EXPECT_TRUE(prompts.done.empty());
@@ -149,8 +169,10 @@ TEST_F(Com4SetupTest, WithoutAnArgumentItWantsExactlyOneBoard) {
   EXPECT_EQ(Run({}), kRefused);
   ASSERT_EQ(prompts.refused.size(), 2u);
   EXPECT_NE(prompts.refused[0].find(L"nessuna scheda Arduino è collegata"), std::wstring::npos);
-  for (const wchar_t* part : {L"sembrano schede Arduino ", L"\"Arduino Uno (COM5)\"",
-                              L"\"USB-SERIAL CH340 (COM7)\"", L". Lascia collegata solo quella"}) {
+  for (const wchar_t* part :
+       {L"sembrano schede Arduino ", L"\"Arduino Uno (COM5)\"", L"\"USB-SERIAL CH340 (COM7)\"",
+        L".\nLascia collegata solo quella da usare, poi avvia di nuovo Brenvale e premi \"Assegna "
+        L"COM4 alla scheda\"."}) {
     EXPECT_NE(prompts.refused[1].find(part), std::wstring::npos)
         << ::testing::PrintToString(prompts.refused[1]);
   }
@@ -174,6 +196,7 @@ TEST_F(Com4SetupTest, TakesEveryInstanceIdThatWindowsAllows) {
     SCOPED_TRACE(::testing::PrintToString(b.id));
     const auto device = Device(GUID_DEVCLASS_PORTS, b.id, b.hardwareId, b.name, L"COM5");
     prompts.done.clear();
+    steps.restarted = false;
     EXPECT_EQ(Run({b.id}), kReady);
     EXPECT_TRUE(prompts.refused.empty()) << ::testing::PrintToString(prompts.refused);
     EXPECT_EQ(DeviceFixture::PortName(b.id), L"COM4");
@@ -196,19 +219,20 @@ TEST_F(Com4SetupTest, NeverTakesCom4FromADevicePluggedInOfAnyClassInAnyCase) {
       {GUID_DEVCLASS_PORTS,
        L"Porta di comunicazione (COM4)",
        L"COM4",
-       {L"2. Apri il gruppo \"Porte (COM e LPT)\", fai clic con il tasto destro su \"Porta di "
-        L"comunicazione (COM4)\" e scegli \"Proprietà\"",
+       {L"2. Apri il gruppo \"Porte (COM e LPT)\", fai clic con il pulsante destro del mouse su "
+        L"\"Porta di comunicazione (COM4)\" e scegli \"Proprietà\"",
         L"\"Impostazioni della porta\" e fai clic su \"Avanzate...\"",
         L"In \"Numero porta COM\" scegli un numero libero"}},
       {GUID_DEVCLASS_PORTS,
        L"Porta di comunicazione (com4)",
        L"com4",
-       {L"\"Porte (COM e LPT)\", fai clic con il tasto destro su \"Porta di comunicazione "
-        L"(com4)\""}},
+       {L"\"Porte (COM e LPT)\", fai clic con il pulsante destro del mouse su \"Porta di "
+        L"comunicazione (com4)\""}},
       {GUID_DEVCLASS_MODEM,
        L"Modem standard",
        L"COM4",
-       {L"fai clic con il tasto destro su \"Modem standard\" e scegli \"Proprietà\"",
+       {L"fai clic con il pulsante destro del mouse su \"Modem standard\" e scegli "
+        L"\"Proprietà\"",
         L"il numero della porta COM"}},
   };
   for (const auto& h : holders) {
@@ -218,11 +242,14 @@ TEST_F(Com4SetupTest, NeverTakesCom4FromADevicePluggedInOfAnyClassInAnyCase) {
     EXPECT_EQ(Run({kBoard}), kRefused);
     ASSERT_EQ(prompts.refused.size(), 1u);
     const std::wstring& text = prompts.refused[0];
-    for (const std::wstring& part :
-         std::vector<std::wstring>{L"COM4 non è stata assegnata alla scheda: è già usata dal "
-                                   L"dispositivo \"" +
-                                       std::wstring(h.name) + L"\", collegato a questo computer",
-                                   L"1. Apri Gestione dispositivi", L"devmgmt.msc"}) {
+    for (const std::wstring& part : std::vector<std::wstring>{
+             L"COM4 non è stata assegnata alla scheda: la usa il dispositivo \"" +
+                 std::wstring(h.name) +
+                 L"\", collegato a questo computer.\nAssegna a quel "
+                 L"dispositivo un altro numero, o scollegalo; poi avvia di "
+                 L"nuovo Brenvale e premi \"Assegna COM4 alla scheda\".",
+             L"1. Apri Gestione dispositivi: scrivi \"Gestione dispositivi\" nel menu Start e "
+             L"premi Invio."}) {
       EXPECT_NE(text.find(part), std::wstring::npos) << ::testing::PrintToString(text);
     }
     for (const wchar_t* step : h.steps) {
@@ -254,7 +281,8 @@ TEST_F(Com4SetupTest, UndoesItsClaimWhenThePortNameCannotBeWritten) {
     ASSERT_EQ(prompts.refused.size(), 1u);
     EXPECT_EQ(prompts.refused[0].rfind(
                   L"Non è stato possibile assegnare COM4 alla scheda: impossibile aprire le "
-                  L"impostazioni della porta\nMotivo indicato dal sistema: ",
+                  L"impostazioni della porta.\nAssegna COM4 a mano: guida, capitolo 4.\n\nMotivo "
+                  L"indicato dal sistema: ",
                   0),
               0u)
         << ::testing::PrintToString(prompts.refused[0]);
@@ -267,9 +295,12 @@ TEST_F(Com4SetupTest, AsksBeforeItTakesACom4ThatOnlyAnAbsentDeviceReserved) {
   EXPECT_EQ(Run({kBoard}), kDeclined);
   ASSERT_EQ(prompts.asked.size(), 1u);
   EXPECT_EQ(prompts.asked[0],
-            L"COM4 è riservata a un dispositivo che ora non è collegato. Se la assegni alla scheda "
-            L"\"Arduino Uno\", quel dispositivo avrà un altro numero quando lo ricollegherai.\n\n"
-            L"Vuoi assegnare COM4 alla scheda?");
+            L"COM4 è riservata a un dispositivo che ora non è collegato.\nVuoi assegnare COM4 alla "
+            L"scheda \"Arduino Uno\"?\n\nQuel dispositivo resta impostato su COM4: se lo "
+            L"ricolleghi, due porte avranno lo stesso numero e una delle due potrebbe non "
+            L"funzionare. Allora assegnagli un altro numero in Gestione dispositivi: "
+            L"\"Proprietà\", \"Impostazioni della porta\", \"Avanzate...\", \"Numero porta "
+            L"COM\".");
   EXPECT_EQ(steps.log, std::vector<std::string>{"in use? COM4 (COM5)"});
   EXPECT_EQ(DeviceFixture::PortName(kBoard), L"COM5");
 
@@ -286,7 +317,7 @@ TEST_F(Com4SetupTest, ABoardOnCom4AlreadyAFailedStepAndADeviceThatWantsRepluggin
                                L"USB\\VID_2A03&PID_0043", L"Arduino Uno (COM4)", L"COM4");
     EXPECT_EQ(Run({L"USB\\VID_2A03&PID_0043\\BRENVALETEST6"}), kReady);
     EXPECT_EQ(prompts.done.back(),
-              L"La scheda \"Arduino Uno\" è già sulla porta COM4: Brenvale può usarla, e ora si "
+              L"La scheda \"Arduino Uno\" è già sulla porta COM4.\nBrenvale può usarla, e ora si "
               L"riavvia da solo.");
     EXPECT_TRUE(steps.log.empty());
   }
@@ -294,9 +325,8 @@ TEST_F(Com4SetupTest, ABoardOnCom4AlreadyAFailedStepAndADeviceThatWantsRepluggin
   steps.claimFails = true;
   EXPECT_EQ(Run({kBoard}), kRefused);
   EXPECT_EQ(prompts.refused.back(),
-            L"Non è stato possibile assegnare COM4 alla scheda: impossibile riservare COM4\nMotivo "
-            L"indicato dal "
-            L"sistema: prova.");
+            L"Non è stato possibile assegnare COM4 alla scheda: impossibile riservare COM4.\n"
+            L"Assegna COM4 a mano: guida, capitolo 4.\n\nMotivo indicato dal sistema: prova");
   EXPECT_EQ(DeviceFixture::PortName(kBoard), L"COM5");
 
   steps.claimFails = false;
@@ -305,7 +335,33 @@ TEST_F(Com4SetupTest, ABoardOnCom4AlreadyAFailedStepAndADeviceThatWantsRepluggin
   EXPECT_EQ(DeviceFixture::PortName(kBoard), L"COM4");
   EXPECT_EQ(prompts.done.back(),
             L"Fatto: la scheda \"Arduino Uno\" avrà la porta COM4 (prima era COM5) quando la "
-            L"ricolleghi. Scollega la scheda, ricollegala e avvia di nuovo Brenvale.");
+            L"ricolleghi.\nScollega la scheda, ricollegala e avvia di nuovo Brenvale.");
+}
+
+// "Fatto" only once COM4 names the board's own device: where it names
+// another's, or none, the board has COM4 once it is plugged in again.
+TEST_F(Com4SetupTest, ItSaysDoneOnlyOnceCom4NamesTheBoardsOwnDevice) {
+  const struct {
+    const wchar_t* com4Target;
+    Status status;
+    const wchar_t* said;
+  } cases[] = {
+      {L"\\Device\\USBSER000", kReady, L"ora è sulla porta COM4 (prima era COM5)"},
+      {L"\\Device\\Serial0", kReplugBoard,
+       L"avrà la porta COM4 (prima era COM5) quando la ricolleghi"},
+      {L"", kReplugBoard, L"avrà la porta COM4 (prima era COM5) quando la ricolleghi"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(std::wstring(c.com4Target)));
+    board.reset();
+    board = Device(GUID_DEVCLASS_PORTS, kBoard, kUnoIds, L"Arduino Uno (COM5)", L"COM5");
+    steps.restarted = false;
+    steps.com4Target = c.com4Target;
+    EXPECT_EQ(Run({kBoard}), c.status);
+    ASSERT_FALSE(prompts.done.empty());
+    EXPECT_NE(prompts.done.back().find(c.said), std::wstring::npos)
+        << ::testing::PrintToString(prompts.done.back());
+  }
 }
 
 }  // namespace

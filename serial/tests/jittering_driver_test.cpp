@@ -74,7 +74,7 @@ TEST_P(JitteringDriverTest, ClosingGivesUpAsOnAStalledLine) {
     closed.get();
     ADD_FAILURE() << "the close did not give up";
   } catch (const SerialError& error) {
-    EXPECT_EQ(error.kind(), SerialError::Kind::kLineFailed);
+    EXPECT_EQ(error.kind(), SerialError::Kind::kLineStalled);
   }
   const auto waited = Clock::now() - closing;
   EXPECT_GT(waited, allowed - 50ms);

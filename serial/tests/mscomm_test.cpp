@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "recording_serial_ports.h"
+#include "serial_error.h"
 
 namespace brenvale {
 namespace {
@@ -32,6 +33,30 @@ TEST(MSCommTest, GoingAwayClosesThePortWhateverTheLastCommandDid) {
                     "Brenvale.\n\nPorta: COM4\nMotivo indicato dal sistema: I/O error\nCodice di "
                     "errore: 5\n"
                   : "");
+  }
+}
+
+// Closing from the event loop ends the last command first. On a line that
+// has failed already, and been reported, it tries nothing more: it only
+// gives the port back.
+TEST(MSCommTest, ClosingFromTheEventLoopEndsTheLastCommandOrGivesAFailedLineUp) {
+  using Log = std::vector<std::string>;
+  for (const bool failing : {false, true}) {
+    Log log;
+    auto ports = std::make_unique<testing::RecordingSerialPorts>(&log);
+    auto* line = ports.get();
+    MSComm mscomm1(std::move(ports));
+    mscomm1.SetCommPort(4);
+    mscomm1.SetPortOpen(true);
+    line->failWrites = failing;
+    mscomm1.SetOutput(u"128");
+    if (failing) {
+      EXPECT_THROW(mscomm1.EndCommand(), SerialError);
+    }
+    EXPECT_TRUE(mscomm1.ContinueClosing());
+    EXPECT_FALSE(mscomm1.PortOpen());
+    const Log expected{"open COM4 9600", "128", failing ? "abandon" : "close"};
+    EXPECT_EQ(log, expected);
   }
 }
 

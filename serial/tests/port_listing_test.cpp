@@ -47,7 +47,9 @@ class SysfsTree : public ::testing::Test {
     } else {
       fs::remove(rule);
     }
-    PosixSerialPort port([](int) { return std::string("/nonexistent/COM4"); }, {}, root, rule);
+    fs::create_directories(root / "lock");
+    PosixSerialPort port([](int) { return std::string("/nonexistent/COM4"); }, {}, root,
+                         root / "lock", rule);
     try {
       port.Open(4, LineSettings{});
     } catch (const SerialError& error) {

@@ -223,10 +223,10 @@ TEST_F(PosixSerialPortTest, AnEmptyTtyS3IsAMissingCom4AndOnlyARealOneIsForbidden
   ASSERT_EQ(::chown(node.c_str(), 0, 20), 0);                           // dialout on Debian
   ASSERT_EQ(::chmod(node.c_str(), 0660), 0);
   std::ofstream(root / "sys/class/tty/ttyS3/type") << "0\n";  // PORT_UNKNOWN
-  const auto component = [&root] {
+  const auto component = [this, &root] {
     return std::make_unique<MSComm>(std::make_unique<PosixSerialPort>(
         [&root](int port) { return ComPortPath(port, root / "dev", root / "sys"); },
-        std::chrono::milliseconds::zero(), root / "sys"));
+        std::chrono::milliseconds::zero(), root / "sys", locks.Path()));
   };
   std::string report = ReportToNobody(*component());
   EXPECT_EQ(report.rfind("Non c'è nessuna porta seriale: la scheda Arduino non è collegata.\n", 0),
@@ -267,6 +267,50 @@ TEST_F(PosixSerialPortTest, APortHeldByAnotherProgramIsBusyAndCanBeOpenedOnceFre
   ::close(other);
   OpenCom4(*MSComm1);
   EXPECT_TRUE(MSComm1->PortOpen());
+}
+
+// The port's UUCP lock, in the folder that the fixture's component keeps
+// its locks in.
+std::filesystem::path LockOf(const testing::PseudoTerminal& board,
+                             const std::filesystem::path& folder) {
+  const std::string& slave = board.SlavePath();
+  return folder / ("LCK..pts_" + slave.substr(slave.rfind('/') + 1));
+}
+
+// The sketch loader, minicom and the like lock the port without always
+// holding it open: the port is not opened (which would reset the board
+// and set the line's speed under them), and the report names the program.
+TEST_F(PosixSerialPortTest, APortThatAnotherProgramHasLockedIsNotOpenedAndItsHolderIsNamed) {
+  const testing::NamedProcess loader;
+  char lock[16];
+  std::snprintf(lock, sizeof lock, "%10d\n", static_cast<int>(loader.Pid()));
+  std::ofstream(LockOf(board, locks.Path())) << lock;
+  const unsigned speed = board.SlaveSpeed();
+  ASSERT_NE(speed, 9600u);
+
+  const SerialError error = Refusal([&] { OpenCom4(*MSComm1); });
+  EXPECT_EQ(error.kind(), Kind::kBusy);
+  EXPECT_EQ(error.report().problem, "La porta COM4 è già usata da " + loader.Holder() + ".");
+  EXPECT_EQ(error.report().action, "Chiudi quel programma e avvia di nuovo Brenvale.");
+  EXPECT_NE(error.report().details.find("Dettagli: la porta è bloccata dal file " +
+                                        LockOf(board, locks.Path()).string()),
+            std::string::npos)
+      << error.report().details;
+  EXPECT_EQ(board.SlaveSpeed(), speed) << "the port was opened";
+  EXPECT_FALSE(MSComm1->PortOpen());
+  EXPECT_EQ(FirstLineOf(LockOf(board, locks.Path())), std::string(lock, 10));
+}
+
+// For the sketch loader, minicom and the like to see, from before the open
+// to after the close.
+TEST_F(PosixSerialPortTest, WhileThePortIsOpenItsLockNamesThisProgram) {
+  OpenCom4(*MSComm1);
+  EXPECT_EQ(std::stol(FirstLineOf(LockOf(board, locks.Path()))), ::getpid());
+  MSComm1->SetPortOpen(false);
+  EXPECT_FALSE(std::filesystem::exists(LockOf(board, locks.Path())));
+  MSComm1->SetCommPort(3);  // a missing port: the lock is not left behind
+  EXPECT_EQ(Refusal([&] { MSComm1->SetPortOpen(true); }).kind(), Kind::kMissing);
+  EXPECT_TRUE(std::filesystem::is_empty(locks.Path()));
 }
 
 TEST_F(PosixSerialPortTest, TheOpenPortIsExclusiveAndCloseLeavesItAsItWas) {
@@ -341,18 +385,72 @@ TEST_F(PosixSerialPortTest, ClosingOnAStalledBoardGivesUpInTimeAndSaysWhatWasLos
   const auto closing = Clock::now();
   const SerialError error = Refusal([&] { MSComm1->SetPortOpen(false); });
   // Once the line has taken nothing for as long as its speed allows, with a
-  // driver that passes on blocks of some kilobytes or the whole command at once.
+  // driver that passes on blocks of some kilobytes. A terminal takes more of
+  // a long command as the line makes room, so the wait does not grow with it.
   const auto allowed =
-      std::chrono::seconds(2) + 2 * WireTime(ParseLineSettings("115200,N,8,1"), 4096 + 30'000);
+      std::chrono::seconds(2) + 2 * WireTime(ParseLineSettings("115200,N,8,1"), 4096);
   const auto waited = Clock::now() - closing;
   EXPECT_GT(waited, allowed - std::chrono::milliseconds(50));
   EXPECT_LT(waited, allowed + std::chrono::milliseconds(500));
-  EXPECT_EQ(error.kind(), Kind::kLineFailed);
+  EXPECT_EQ(error.kind(), Kind::kLineStalled);
   EXPECT_NE(std::string(error.what()).find("\nDettagli: "), std::string::npos) << error.what();
   EXPECT_NE(error.reason().find(" byte non trasmessi: la linea non li accetta"), std::string::npos)
       << error.reason();
   EXPECT_FALSE(MSComm1->PortOpen());
   OpenCom4(*MSComm1);  // and the port is free again
+}
+
+// Closing from the window's event loop never waits: each look hands the line
+// what it takes, and once the line has carried everything, in order, the
+// port closes.
+TEST_F(PosixSerialPortTest, ClosingFromTheEventLoopDeliversEveryCommandInOrderThenCloses) {
+  OpenCom4(*MSComm1, "115200,N,8,1");
+  const std::string sent = PatternOf(40'000);  // more than the pseudo-terminal holds
+  Send(sent);
+  Send("0");
+  std::string received;
+  bool closed = false;
+  const auto deadline = Clock::now() + std::chrono::seconds(20);
+  while (!closed && Clock::now() < deadline) {
+    closed = MSComm1->ContinueClosing();
+    received += board.Read(65536, kClosingLook);
+  }
+  EXPECT_TRUE(closed);
+  EXPECT_FALSE(MSComm1->PortOpen());
+  received += board.ReadUntilQuiet(std::chrono::milliseconds(100));
+  EXPECT_TRUE(received == sent + "0") << received.size() << " of " << sent.size() + 1 << " bytes";
+}
+
+// On a line that takes nothing, each look returns at once, the port still
+// open. Given up, the port is free at once; left alone, the looks give up as
+// Close does, with the stalled line's report.
+TEST_F(PosixSerialPortTest, ClosingFromTheEventLoopOnAStalledLineReturnsAndIsGivenUpOrGivesUp) {
+  for (const bool abandoned : {true, false}) {
+    SCOPED_TRACE(abandoned ? "given up" : "left alone");
+    OpenCom4(*MSComm1, "115200,N,8,1");
+    Send(PatternOf(30'000));  // nobody reads
+    for (int look = 0; look < 10; ++look) {
+      ASSERT_FALSE(MSComm1->ContinueClosing());  // a look that waited for the line would hang
+      EXPECT_TRUE(MSComm1->PortOpen());
+    }
+    if (abandoned) {
+      MSComm1->AbandonOutput();
+      EXPECT_FALSE(MSComm1->PortOpen());
+      auto other = MakeComponent();
+      OpenCom4(*other);  // another program may open it now
+      other->SetPortOpen(false);
+      board.ReadUntilQuiet(std::chrono::milliseconds(50));  // what the line took before
+      continue;
+    }
+    const SerialError error = Refusal([&] {
+      const auto deadline = Clock::now() + std::chrono::seconds(30);
+      while (!MSComm1->ContinueClosing() && Clock::now() < deadline) {
+        std::this_thread::sleep_for(kClosingLook);
+      }
+    });
+    EXPECT_EQ(error.kind(), Kind::kLineStalled);
+    EXPECT_FALSE(MSComm1->PortOpen());
+  }
 }
 
 // A program stopped while it closes (Ctrl-Z, a debugger, a suspended laptop)

@@ -9,8 +9,8 @@
 namespace brenvale::testing {
 
 // Serial ports that take every byte at once and log what the component asked
-// of them: "open COM4 9600", each command's bytes, "close". Where a test asks,
-// the writes fail.
+// of them: "open COM4 9600", each command's bytes, "close" or "abandon".
+// Where a test asks, the writes fail.
 struct RecordingSerialPorts : SerialBackend {
   explicit RecordingSerialPorts(std::vector<std::string>* events) : log(events) {}
 
@@ -21,6 +21,14 @@ struct RecordingSerialPorts : SerialBackend {
   void Close() override {
     open = false;
     log->push_back("close");
+  }
+  bool ContinueClose() override {
+    Close();
+    return true;
+  }
+  void Abandon() noexcept override {
+    open = false;
+    log->push_back("abandon");
   }
   bool IsOpen() const override { return open; }
   void Write(std::string_view bytes) override {

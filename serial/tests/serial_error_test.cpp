@@ -50,6 +50,13 @@ TEST(SerialErrorTest, EveryReportSaysWhatIsWrongWhatToDoAndTheDetails) {
        {"La scheda su COM4 non riceve più dati: forse è stata scollegata.",
         "Controlla il cavo USB, ricollega la scheda e avvia di nuovo Brenvale.",
         "Porta: COM4 (/dev/COM4)\nDettagli: 3 byte non trasmessi: la linea non li accetta"}},
+      // A board that stopped taking data is there still: it is not said to be
+      // unplugged, and what it missed is to be sent again.
+      {SerialError(Kind::kLineStalled, "COM4", "/dev/COM4",
+                   "82938 byte non trasmessi: la linea non li accetta"),
+       {"La scheda su COM4 ha smesso di ricevere dati: gli ultimi valori non le sono arrivati.",
+        "Scollega e ricollega la scheda, avvia di nuovo Brenvale e invia di nuovo il valore.",
+        "Porta: COM4 (/dev/COM4)\nDettagli: 82938 byte non trasmessi: la linea non li accetta"}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.error.report().problem, c.report.problem);

@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "lock_testing.h"
 #include "mscomm.h"
 #include "pseudo_terminal.h"
 #include "serial_port.h"
@@ -16,7 +17,7 @@ namespace brenvale::testing {
 
 // A component whose COM4 is a pseudo-terminal; every other port is missing.
 // Output goes out at once after the open unless a test asks for the board's
-// start-up hold.
+// start-up hold. The ports' locks are in a folder of the fixture's own.
 class SerialFixture : public ::testing::Test {
  protected:
   using Clock = std::chrono::steady_clock;
@@ -27,7 +28,7 @@ class SerialFixture : public ::testing::Test {
         [this](int port) {
           return port == 4 ? board.SlavePath() : "/nonexistent/ttyS" + std::to_string(port - 1);
         },
-        startupHold));
+        startupHold, "/sys", locks.Path()));
   }
 
   void OpenCom4(MSComm& component, const std::string& settings = "9600,N,8,1") {
@@ -62,6 +63,7 @@ class SerialFixture : public ::testing::Test {
   }
 
   PseudoTerminal board;
+  TemporaryFolder locks{"serial-locks"};
   std::unique_ptr<MSComm> MSComm1 = MakeComponent();
 };
 

@@ -46,6 +46,28 @@ std::optional<UsbId> UsbIdAbove(fs::path device, const fs::path& devices) {
   return std::nullopt;
 }
 
+// The program's name as the kernel keeps it (comm, at most 15 characters)
+// and, where that is cut short, whole: the file that runs (exe), or its
+// first argument, whichever begins with it. A script keeps its own name,
+// not its interpreter's.
+std::string ProgramName(const fs::path& process) {
+  std::string comm = FirstLine(process / "comm");
+  std::error_code unreadable;  // another user's exe, or a process gone
+  std::string exe = fs::read_symlink(process / "exe", unreadable).filename().string();
+  if (exe.ends_with(" (deleted)")) {
+    exe.resize(exe.size() - 10);
+  }
+  std::ifstream cmdline(process / "cmdline", std::ios::binary);
+  std::string first;
+  std::getline(cmdline, first, '\0');
+  for (const std::string& whole : {exe, fs::path(first).filename().string()}) {
+    if (!comm.empty() && whole.starts_with(comm)) {
+      return whole;
+    }
+  }
+  return comm;
+}
+
 // The entries of a folder, as far as they can be read: a folder that cannot
 // be read, or that changes while it is read, gives what was seen of it.
 std::vector<fs::directory_entry> Entries(const fs::path& folder) {
@@ -97,13 +119,18 @@ std::vector<std::string> ProgramsUsing(const std::string& device, const fs::path
     for (const fs::directory_entry& fd : Entries(process.path() / "fd")) {
       std::error_code gone;
       if (fs::read_symlink(fd.path(), gone) == target) {
-        programs.push_back(FirstLine(process.path() / "comm") + " (PID " + pid + ")");
+        programs.push_back(ProgramWithPid(std::stoi(pid), procRoot));
         break;
       }
     }
   }
   std::sort(programs.begin(), programs.end());
   return programs;
+}
+
+std::string ProgramWithPid(pid_t pid, const fs::path& procRoot) {
+  const std::string name = ProgramName(procRoot / std::to_string(pid));
+  return (name.empty() ? "un programma" : name) + " (PID " + std::to_string(pid) + ")";
 }
 
 std::string OwningGroup(const std::string& device) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -18,6 +20,11 @@ std::vector<SerialPortInfo> ListSerialPorts(const std::filesystem::path& sysfsRo
 // procRoot (normally /proc) as fuser finds them; only those the user may see.
 std::vector<std::string> ProgramsUsing(const std::string& device,
                                        const std::filesystem::path& procRoot = "/proc");
+
+// "brenvale-carica-sketch (PID 42)": the process's program by its whole
+// name, which /proc/PID/comm cuts to 15 characters; "un programma" for one
+// that has gone.
+std::string ProgramWithPid(pid_t pid, const std::filesystem::path& procRoot = "/proc");
 
 // The name of the group that owns the device, or "" when it cannot be seen.
 std::string OwningGroup(const std::string& device);

@@ -54,18 +54,32 @@ std::unique_ptr<SerialBackend> MakeSystemSerialBackend() {
 }
 
 PosixSerialPort::PosixSerialPort(PathForPort pathForPort, std::chrono::milliseconds startupHold,
-                                 std::filesystem::path sysfsRoot, std::filesystem::path packageRule)
+                                 std::filesystem::path sysfsRoot, std::filesystem::path lockFolder,
+                                 std::filesystem::path packageRule)
     : SystemSerialPort(startupHold),
       pathForPort_(std::move(pathForPort)),
       sysfsRoot_(std::move(sysfsRoot)),
+      lockFolder_(std::move(lockFolder)),
       packageRule_(std::move(packageRule)) {}
 
 PosixSerialPort::~PosixSerialPort() { PosixSerialPort::Release(); }
 
 void PosixSerialPort::Acquire(const LineSettings& settings) {
+  TakeLock();
   OpenDevice(device());
   TakeExclusiveUse();
   ApplySettings(settings);
+}
+
+// Where the lock folder may not be written, the port's own exclusive open
+// is all there is, and nothing is said of a lock.
+void PosixSerialPort::TakeLock() {
+  lockHolder_.clear();
+  lock_ = std::make_unique<UucpLock>(device(), lockFolder_);
+  if (lock_->Take() == UucpLock::Outcome::kHeld) {
+    lockHolder_ = lock_->Holder();
+    throw Failure(Kind::kBusy, "la porta è bloccata dal file " + lock_->File().string());
+  }
 }
 
 void PosixSerialPort::OpenDevice(const std::string& path) {
@@ -159,19 +173,20 @@ void PosixSerialPort::Discard() noexcept {
   }
 }
 
+// The lock goes last, once the port is closed.
 void PosixSerialPort::Release() noexcept {
-  if (fd_ < 0) {
-    return;
+  if (fd_ >= 0) {
+    ::tcsetattr(fd_, TCSANOW, &original_);
+    if (exclusive_) {
+      // On a pseudo-terminal whose other side stays open the flag outlives us.
+      ::ioctl(fd_, TIOCNXCL);
+      ::flock(fd_, LOCK_UN);
+      exclusive_ = false;
+    }
+    ::close(fd_);
+    fd_ = -1;
   }
-  ::tcsetattr(fd_, TCSANOW, &original_);
-  if (exclusive_) {
-    // On a pseudo-terminal whose other side stays open the flag outlives us.
-    ::ioctl(fd_, TIOCNXCL);
-    ::flock(fd_, LOCK_UN);
-    exclusive_ = false;
-  }
-  ::close(fd_);
-  fd_ = -1;
+  lock_.reset();
 }
 
 std::vector<SerialPortInfo> PosixSerialPort::ListPorts() const {
@@ -187,7 +202,11 @@ bool PosixSerialPort::HasPackageRule() const {
   return std::filesystem::exists(packageRule_, error);
 }
 
-std::vector<std::string> PosixSerialPort::Holders() const { return ProgramsUsing(device()); }
+// The lock's holder, who may not have the port open at this moment (the
+// loader between its runs of avrdude), else the programs that have it open.
+std::vector<std::string> PosixSerialPort::Holders() const {
+  return lockHolder_.empty() ? ProgramsUsing(device()) : std::vector<std::string>{lockHolder_};
+}
 
 // /dev/COM4 is a link that udev made to the board's own tty.
 std::optional<UsbId> PosixSerialPort::BoardIds() const {

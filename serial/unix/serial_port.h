@@ -4,15 +4,21 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "system_serial_port.h"
+#include "uucp_lock.h"
 
 namespace brenvale {
 
 // A serial port over a POSIX terminal device, opened exclusively and in raw
-// mode, written without ever blocking.
+// mode, written without ever blocking. Its UUCP lock is taken before the
+// open and kept while the port is open, so that the sketch loader, minicom
+// and the like keep off it, and a port that another program has locked is
+// not opened at all (an open resets the board and sets the line's speed
+// under that program).
 class PosixSerialPort : public SystemSerialPort {
  public:
   // The Debian package's rule, which names an Uno /dev/COM4.
@@ -21,11 +27,12 @@ class PosixSerialPort : public SystemSerialPort {
   using PathForPort = std::function<std::string(int port)>;
 
   // sysfsRoot: where the serial ports are listed for the advice on a port
-  // that would not open; packageRule: where the package's udev rule is, when
-  // it is installed.
+  // that would not open; lockFolder: where the ports' locks are;
+  // packageRule: where the package's udev rule is, when it is installed.
   explicit PosixSerialPort(PathForPort pathForPort,
                            std::chrono::milliseconds startupHold = kBoardStartupHold,
                            std::filesystem::path sysfsRoot = "/sys",
+                           std::filesystem::path lockFolder = UucpLock::kFolder,
                            std::filesystem::path packageRule = kPackageRule);
   ~PosixSerialPort() override;
   PosixSerialPort(const PosixSerialPort&) = delete;
@@ -50,12 +57,16 @@ class PosixSerialPort : public SystemSerialPort {
   bool HasPackageRule() const override;
   PortReport AccessAdvice() const override;
 
+  void TakeLock();
   void OpenDevice(const std::string& path);
   void TakeExclusiveUse();
   void ApplySettings(const LineSettings& settings);
 
   PathForPort pathForPort_;
   std::filesystem::path sysfsRoot_;
+  std::filesystem::path lockFolder_;
+  std::unique_ptr<UucpLock> lock_;
+  std::string lockHolder_;  // who had the lock when the port was last refused
   std::filesystem::path packageRule_;
   int fd_ = -1;
   bool exclusive_ = false;

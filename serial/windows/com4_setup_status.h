@@ -13,6 +13,9 @@ enum Status : unsigned long {
   kRefused = 1,      // nothing was changed, or a step failed; the user was told why
   kDeclined = 2,     // the user chose to leave COM4 to the device that reserved it
   kReplugBoard = 3,  // the board is COM4 once it is unplugged and plugged in again
+  // Others than the system's own accounts may change the helper's file or a
+  // folder above it: it did nothing, and showed nothing (Brenvale tells why).
+  kUnsafePlace = 4,
 };
 
 }  // namespace brenvale::com4_setup

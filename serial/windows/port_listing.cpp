@@ -1,5 +1,6 @@
 #include "port_listing.h"
 
+#include "system_call.h"
 #include "system_message.h"
 #include "windows_api.h"
 // clang-format off
@@ -77,9 +78,7 @@ struct SetupApi {
 
   template <typename Function>
   bool Find(const char* name, Function& function) const {
-    // void (*)() stands for any function, for GCC's -Wcast-function-type too.
-    function =
-        reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(library, name)));
+    function = SystemCall<Function>(library, name);
     return function != nullptr;
   }
 

@@ -4,7 +4,7 @@
 
 namespace brenvale {
 
-std::wstring ProgramFolder() {
+std::wstring ProgramPath() {
   std::wstring path(MAX_PATH, L'\0');
   for (;;) {
     const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
@@ -13,10 +13,15 @@ std::wstring ProgramFolder() {
     }
     if (length < path.size()) {
       path.resize(length);
-      return path.substr(0, path.rfind(L'\\'));
+      return path;
     }
     path.resize(path.size() * 2);
   }
+}
+
+std::wstring ProgramFolder() {
+  const std::wstring path = ProgramPath();
+  return path.substr(0, path.rfind(L'\\'));
 }
 
 }  // namespace brenvale

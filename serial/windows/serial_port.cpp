@@ -4,7 +4,9 @@
 #include <chrono>
 #include <memory>
 
+#include "port_claim.h"
 #include "port_listing.h"
+#include "port_name.h"
 #include "system_message.h"
 
 namespace brenvale {
@@ -113,12 +115,26 @@ std::string Win32SerialPort::DeviceName(int port) const {
 }
 
 void Win32SerialPort::Acquire(const LineSettings& settings) {
+  TakeClaim();
   written_.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   if (written_.hEvent == nullptr) {
     throw Failure(Kind::kOpenFailed, GetLastError());
   }
   OpenDevice();
   ApplySettings(settings);
+}
+
+void Win32SerialPort::TakeClaim() {
+  claimHolder_.clear();
+  const unsigned number = ComPortNumber(port());
+  PortClaim claim =
+      ClaimPort(number, "Brenvale (PID " + std::to_string(GetCurrentProcessId()) + ")");
+  if (claim.handle == nullptr) {
+    claimHolder_ = claim.holder;
+    throw Failure(Kind::kBusy,
+                  "la porta è bloccata dal nome " + Utf8FromWide(PortClaimName(number)));
+  }
+  claim_ = claim.handle;
 }
 
 void Win32SerialPort::OpenDevice() {
@@ -256,11 +272,19 @@ void Win32SerialPort::Release() noexcept {
     CloseHandle(handle_);
     handle_ = INVALID_HANDLE_VALUE;
   }
+  if (claim_ != nullptr) {  // once the port is closed
+    CloseHandle(claim_);
+    claim_ = nullptr;
+  }
   if (written_.hEvent != nullptr) {
     CloseHandle(written_.hEvent);
     written_.hEvent = nullptr;
   }
   inFlight_.clear();
+}
+
+std::vector<std::string> Win32SerialPort::Holders() const {
+  return claimHolder_.empty() ? std::vector<std::string>() : std::vector<std::string>{claimHolder_};
 }
 
 std::vector<SerialPortInfo> Win32SerialPort::ListPorts() const {

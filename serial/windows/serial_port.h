@@ -10,7 +10,11 @@ namespace brenvale {
 
 // A serial port through the Win32 comm API, opened exclusively and written
 // with overlapped I/O, so that no write ever waits for the device. Each
-// command goes to the driver in one write.
+// command goes to the driver in one write. The port's claim (port_claim.h)
+// is made before the open and kept while the port is open, so that the
+// sketch loader keeps off it; a port whose claim this program cannot make
+// is not opened at all (an open resets the board and sets the line's speed
+// under whoever has it, and Wine's open is not exclusive).
 class Win32SerialPort : public SystemSerialPort {
  public:
   explicit Win32SerialPort(std::chrono::milliseconds startupHold = kBoardStartupHold);
@@ -31,13 +35,16 @@ class Win32SerialPort : public SystemSerialPort {
   std::size_t InDriver() override;
   void AwaitRoom(Clock::time_point deadline) override;
   void Discard() noexcept override;
+  // A write ends only once the line has carried all of it.
+  bool HidesWrites() const override { return true; }
   void Release() noexcept override;
 
   std::vector<SerialPortInfo> ListPorts() const override;
   Com4Way HowToMakeCom4(const SerialPortInfo* board) const override;
-  std::vector<std::string> Holders() const override { return {}; }
+  std::vector<std::string> Holders() const override;
   PortReport AccessAdvice() const override { return {}; }
 
+  void TakeClaim();
   void OpenDevice();
   void ApplySettings(const LineSettings& settings);
   void StartWrite();
@@ -45,6 +52,8 @@ class Win32SerialPort : public SystemSerialPort {
   SerialError Failure(SerialError::Kind kind, DWORD error) const;
   using SystemSerialPort::Failure;
 
+  HANDLE claim_ = nullptr;
+  std::string claimHolder_;  // who had the claim when the port was last refused
   HANDLE handle_ = INVALID_HANDLE_VALUE;
   DCB original_{};
   OVERLAPPED written_{};

@@ -19,7 +19,7 @@ TEST(LoaderOptionsTest, TakesItsOptionsAndNamesWhatItDoesNotTake) {
     std::string mistake;
     LoaderOptions options;
   } cases[] = {
-      {{}, Asked::kUpload, "", {"", 115200, 3}},
+      {{}, Asked::kUpload, "", {"", 115200, kDefaultAttempts}},
       {{"--porta", "COM3", "--baud", "57600", "--tentativi", "10"},
        Asked::kUpload,
        "",

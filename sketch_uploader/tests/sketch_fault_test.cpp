@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "emulator_process.h"
+#include "sketch_variants.h"
 #include "uploader_run.h"
 
 namespace brenvale::testing {
@@ -56,10 +57,12 @@ class LoaderWithSketch {
   fs::path root_;
 };
 
-std::string InstalledSketch() {
-  return ReadFile(fs::path(UploaderUnderTest()).parent_path().parent_path() /
-                  "share/brenvale/dimmer.hex");
+std::string InstalledSketchPath() {
+  return (fs::path(UploaderUnderTest()).parent_path().parent_path() / "share/brenvale/dimmer.hex")
+      .string();
 }
+
+std::string InstalledSketch() { return ReadFile(InstalledSketchPath()); }
 
 TEST(SketchFaultTest, ADamagedSketchFileIsRefusedBeforeTheBoardIsTouched) {
   const std::string whole = InstalledSketch();
@@ -68,21 +71,32 @@ TEST(SketchFaultTest, ADamagedSketchFileIsRefusedBeforeTheBoardIsTouched) {
   ASSERT_NE(lastRecord, std::string::npos);
   std::string changed = whole;
   changed[10] = changed[10] == '0' ? '1' : '0';  // a data digit of the first record
+  const std::string largest = std::to_string(whole.size());
   const struct {
     std::string name;
     std::string sketch;
+    std::uintmax_t sparseSize;  // the file made that large, with nothing; 0 for as it is
     std::string problem;
   } cases[] = {
-      {"cut at a line boundary", whole.substr(0, lastRecord),
+      {"cut at a line boundary", whole.substr(0, lastRecord), 0,
        "manca il record di fine: il file è troncato"},
-      {"one record's checksum wrong", changed, "la riga 1 ha la somma di controllo sbagliata"},
-      {"empty", "", "il file è vuoto"},
+      {"one record's checksum wrong", changed, 0, "la riga 1 ha la somma di controllo sbagliata"},
+      {"empty", "", 0, "il file è vuoto"},
+      {"8 GiB", whole, std::uintmax_t{8} << 30,
+       "supera i " + largest + " byte dello sketch di questa versione di Brenvale"},
+      // Sound Intel HEX, but not the sketch that this build made and recorded.
+      {"only an end record", ":00000001FF\r\n", 0, "è di 13 byte invece di " + largest},
+      {"one data record changed, its checksum right", WithOneByteChanged(whole), 0,
+       "non è quello di questa versione di Brenvale: il suo SHA-256 è diverso"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EmulatorProcess board({}, {"--vuota"});
     ASSERT_NE(board.WaitFor("Nessuno sketch nella flash", 5s), "");
     const LoaderWithSketch installed(c.sketch);
+    if (c.sparseSize != 0) {
+      fs::resize_file(installed.Sketch(), c.sparseSize);
+    }
     const ToolRun run = RunToEnd({BRENVALE_WITH_COM4, board.PortPath(), installed.Loader()});
     std::printf("  %s (uscita %d):\n%s\n", c.name.c_str(), run.status, run.output.c_str());
     EXPECT_EQ(run.status, 1);
@@ -94,6 +108,83 @@ TEST(SketchFaultTest, ADamagedSketchFileIsRefusedBeforeTheBoardIsTouched) {
     EXPECT_NE(run.output.find("sudo apt install --reinstall brenvale"), std::string::npos);
     EXPECT_EQ(board.WaitFor("Porta aperta", 300ms), "") << "the board was touched";
   }
+}
+
+// As another user, who may not read the sketch file, or the folder it is in:
+// the loader says so, and what to do, before it looks at any port.
+TEST(SketchFaultTest, ASketchFileTheUserMayNotReadIsNamedWithWhatToDo) {
+  if (::geteuid() != 0) {
+    GTEST_SKIP() << "needs root to run the tool as another user";
+  }
+  const LoaderWithSketch installed(InstalledSketch());
+  const std::vector<std::string> asNobody{"setpriv", "--reuid=65534", "--regid=65534",
+                                          "--clear-groups"};
+  std::vector<std::string> probe = asNobody;
+  probe.insert(probe.end(), {"test", "-x", installed.Loader()});
+  if (RunToEnd(probe).status != 0) {
+    GTEST_SKIP() << "the tool's copy is out of reach of another user";
+  }
+  std::vector<std::string> argv = asNobody;
+  argv.insert(argv.end(), {installed.Loader(), "--porta", "/dev/null"});
+  const fs::path sketch = installed.Sketch();
+  for (const fs::path& closed : {sketch, sketch.parent_path()}) {
+    SCOPED_TRACE(closed.string());
+    const fs::perms open = fs::status(closed).permissions();
+    fs::permissions(closed, fs::perms::none);
+    const ToolRun run = RunToEnd(argv);
+    fs::permissions(closed, open);
+    std::printf("  (uscita %d):\n%s\n", run.status, run.output.c_str());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.output.find("Impossibile caricare lo sketch: non hai il permesso di leggere il "
+                              "file " +
+                              sketch.string() +
+                              ", e sulla scheda non è stato scritto nulla.\nChiedi a chi "
+                              "amministra il computer di renderlo leggibile a tutti"),
+              std::string::npos);
+    EXPECT_NE(run.output.find("\nRisposta del sistema: "), std::string::npos);
+  }
+}
+
+// Whether the board's flash holds the sketch of that file, as avrdude reads
+// it back.
+bool BoardHolds(const EmulatorProcess& board, const std::string& hex) {
+  const ToolRun verify = RunToEnd({"avrdude", "-c", "arduino", "-p", "atmega328p", "-b", "115200",
+                                   "-P", board.PortPath(), "-q", "-U", "flash:v:" + hex + ":i"},
+                                  {"LC_ALL=C"});
+  std::printf("  avrdude -U flash:v:%s (uscita %d)\n", hex.c_str(), verify.status);
+  return verify.status == 0;
+}
+
+// A sound sketch file of another sketch renamed over dimmer.hex once the
+// loader has checked it, as avrdude starts (by a stand-in avrdude on PATH
+// that renames it and then runs avrdude): the board gets the sketch that
+// was checked, verified, and never the other.
+TEST(SketchFaultTest, ASketchFileSwappedAfterItsCheckNeverReachesTheBoard) {
+  const std::string whole = InstalledSketch();
+  const std::string other = WithOneByteChanged(whole);
+  ASSERT_NE(other, "");
+  const ToolRun real = RunToEnd({"sh", "-c", "command -v avrdude"});
+  ASSERT_EQ(real.status, 0) << "no avrdude";
+  const LoaderWithSketch installed(whole);
+  const fs::path folder = fs::path(installed.Sketch()).parent_path();
+  std::ofstream(folder / "altro.hex", std::ios::binary) << other;
+  const fs::path standIn = folder / "stand-in";
+  fs::create_directories(standIn);
+  std::ofstream(standIn / "avrdude")
+      << "#!/bin/sh\nmv -f '" << (folder / "altro.hex").string() << "' '" << installed.Sketch()
+      << "' || exit 99\nexec " << real.output.substr(0, real.output.find('\n')) << " \"$@\"\n";
+  fs::permissions(standIn / "avrdude", fs::perms::owner_all);
+
+  EmulatorProcess board({}, {"--vuota"});
+  ASSERT_NE(board.WaitFor("Nessuno sketch nella flash", 5s), "");
+  const ToolRun run = RunToEnd({installed.Loader(), "--porta", board.PortPath()},
+                               {"PATH=" + standIn.string() + ":/usr/bin:/bin"});
+  std::printf("  (uscita %d):\n%s\n", run.status, run.output.c_str());
+  EXPECT_EQ(ReadFile(installed.Sketch()), other) << "the stand-in did not swap the file";
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.output.find("lo sketch dimmer è sulla scheda, verificato."), std::string::npos);
+  ASSERT_NE(board.WaitFor("Sketch avviato", 5s), "");
+  EXPECT_TRUE(BoardHolds(board, InstalledSketchPath())) << "the board holds another sketch";
 }
 
 // A device that is no serial line is refused as a folder is, before any
@@ -174,6 +265,11 @@ class LoaderInBackground {
   std::future<ToolRun> run_;
 };
 
+// What a report says of a write cut short.
+const std::string kPartOfASketch =
+    "La scrittura si è fermata prima della fine: ora la scheda può eseguire uno sketch "
+    "incompleto, finché un nuovo caricamento non la rimette a posto.";
+
 // The first page the bootloader writes: avrdude is well into the write.
 void WaitForTheWrite(EmulatorProcess& board) {
   ASSERT_NE(board.WaitFor("Scrittura della flash iniziata", 30s), "");
@@ -203,9 +299,10 @@ TEST(SketchFaultTest, ABoardLostDuringTheWriteIsReportedWithNoAvrdudeLeft) {
     std::printf("  %s: rapporto %.2f s dopo (uscita %d):\n%s\n", c.name.c_str(), took, run.status,
                 run.output.c_str());
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.output.find("Caricamento non riuscito: la scheda su " + board.PortPath() +
-                              " ha smesso di rispondere durante il caricamento."),
-              std::string::npos);
+    EXPECT_NE(
+        run.output.find("Caricamento non riuscito: la scheda su " + board.PortPath() +
+                        " ha smesso di rispondere durante il caricamento. " + kPartOfASketch + " "),
+        std::string::npos);
     EXPECT_EQ(run.output.find("nessun bootloader"), std::string::npos);
     EXPECT_LT(took, 7.0);
     EXPECT_EQ(AvrdudesOn(board.PortPath()), std::vector<int>{});
@@ -251,6 +348,7 @@ TEST(SketchFaultTest, AWrongChipAndAFlashThatReadsBackWrongAreEachNamed) {
     EXPECT_NE(run.output.find("Caricamento non riuscito: "), std::string::npos);
     EXPECT_NE(run.output.find(c.report), std::string::npos);
     EXPECT_NE(run.output.find(c.avrdudeSays), std::string::npos);
+    EXPECT_EQ(run.output.find(kPartOfASketch), std::string::npos) << "no write was cut short";
   }
 }
 
@@ -303,7 +401,8 @@ TEST(SketchFaultTest, AStoppedBoardIsReportedWithinTheBoundAsHavingStoppedAnswer
               run.output.c_str());
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.output.find("Caricamento non riuscito: la scheda su " + board.PortPath() +
-                            " ha smesso di rispondere durante il caricamento."),
+                            " ha smesso di rispondere durante il caricamento. " + kPartOfASketch +
+                            " Scollegala e ricollegala, poi prova di nuovo."),
             std::string::npos);
   EXPECT_EQ(run.output.find("nessun bootloader"), std::string::npos);
   EXPECT_LT(took, 7.0);  // the 5 s without progress, and avrdude's end
@@ -330,7 +429,7 @@ TEST(SketchFaultTest, OfTwoLoadersStartedTogetherOneFlashesAndTheOtherIsRefused)
   EXPECT_NE(refused.output.find("Impossibile usare la porta " + board.PortPath() +
                                 ": la porta è già usata da un altro programma."),
             std::string::npos);
-  EXPECT_NE(refused.output.find("La porta è già usata da brenvale-carica (PID "),
+  EXPECT_NE(refused.output.find("La porta è già usata da brenvale-carica-sketch (PID "),
             std::string::npos);
   EXPECT_NE(board.WaitFor("Sketch caricato dal bootloader: ", 5s), "");
   EXPECT_NE(board.WaitFor("Sketch avviato", 5s), "");
@@ -354,7 +453,7 @@ TEST(SketchFaultTest, ALoaderAskedToEndMidUploadSaysSoAndLeavesNoAvrdude) {
               std::chrono::duration<double>(loader.End() - asked).count(), run.status,
               run.output.c_str());
   EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.output.find("Caricamento interrotto."), std::string::npos);
+  EXPECT_NE(run.output.find("Caricamento interrotto. " + kPartOfASketch), std::string::npos);
   EXPECT_LT(std::chrono::duration<double>(loader.End() - asked).count(), 1.0);
   EXPECT_EQ(AvrdudesOn(board.PortPath()), std::vector<int>{});
 }

@@ -3,9 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "sha256.h"
+#include "upload_failure.h"
 
 namespace brenvale::upload {
 namespace {
@@ -58,6 +62,40 @@ TEST(SketchFileTest, HoldsTheFileToTheRecordedSizeAndDigest) {
   other.replace(other.find("0C94"), 4, "0D93");  // the same sum
   EXPECT_EQ(SketchProblem(other, {kWhole.size(), digest}),
             "non è quello di questa versione di Brenvale: il suo SHA-256 è diverso");
+}
+
+// A file in the temporary folder, of a name of its own, removed with the
+// object.
+class TemporaryFile {
+ public:
+  TemporaryFile()
+      : path_(std::filesystem::temp_directory_path() /
+              ("brenvale-sketch-" +
+               std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) +
+               ".hex")) {}
+  ~TemporaryFile() { std::filesystem::remove(path_); }
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+  const std::filesystem::path& Path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// A sound sketch followed by 8 GiB of nothing (a sparse file, which costs
+// no disk) is refused, having read no more than the sketch's size and one.
+TEST(SketchFileTest, AFileLargerThanTheSketchIsRefusedUnread) {
+  const TemporaryFile file;
+  std::ofstream(file.Path(), std::ios::binary) << kWhole;
+  std::filesystem::resize_file(file.Path(), std::uintmax_t{8} << 30);
+  try {
+    CheckSketchFile(file.Path().string());
+    ADD_FAILURE() << "taken";
+  } catch (const UploadFailure& failure) {
+    const std::string report = failure.what();
+    EXPECT_NE(report.find("è danneggiato (supera "), std::string::npos) << report;
+    EXPECT_NE(report.find(" byte"), std::string::npos) << report;
+  }
 }
 
 }  // namespace

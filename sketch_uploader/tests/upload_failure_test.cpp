@@ -97,6 +97,16 @@ TEST(SketchUploadFailureTest, ABoardThatNeverAnswersSaysWhatToTryWithAvrdudesWor
                 "Messaggi originali di avrdude, in inglese:", "not in sync"});
 }
 
+// The loader waits for the board as long as the attempts it was asked for
+// take: avrdude makes them all, and says so, before it gives up.
+TEST(SketchUploadFailureTest, EachAttemptAskedForRunsToItsEnd) {
+  const SilentPort port;
+  ASSERT_FALSE(port.Path().empty());
+  ExpectReport(RunToEnd({UploaderUnderTest(), "--porta", port.Path(), "--tentativi", "4", "--baud",
+                         "115200"}),
+               {"Non ha risposto a 115200 baud.", "attempt 4 of 4: not in sync"});
+}
+
 TEST(SketchUploadFailureTest, WithoutAvrdudeItSaysHowToInstallIt) {
   const SilentPort port;
   ExpectReport(RunToEnd({UploaderUnderTest(), "--porta", port.Path()}, {"PATH=/nonexistent"}),

@@ -22,8 +22,12 @@ std::string LoaderWindowUnderTest() {
 }
 
 ToolRun RunToEnd(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
-  upload::CapturedRun run = upload::RunCaptured(
-      {.argv = argv, .program = {}, .workingDirectory = {}, .extraEnv = env, .contained = false});
+  upload::CapturedRun run = upload::RunCaptured({.argv = argv,
+                                                 .program = {},
+                                                 .workingDirectory = {},
+                                                 .extraEnv = env,
+                                                 .contained = false,
+                                                 .input = {}});
   return {.status = run.started ? run.exitStatus : -1, .output = std::move(run.output)};
 }
 

@@ -26,6 +26,7 @@
 #include "emulator_process.h"
 #include "pages_written.h"
 #include "pseudo_terminal.h"
+#include "sketch_variants.h"
 #include "wine_ports.h"
 
 namespace brenvale::testing {
@@ -48,8 +49,12 @@ WineRun Wine(const std::vector<std::string>& argv) {
   std::vector<std::string> command{"wine"};
   command.insert(command.end(), argv.begin(), argv.end());
   const auto start = std::chrono::steady_clock::now();
-  upload::CapturedRun run = upload::RunCaptured(
-      {.argv = command, .program = {}, .workingDirectory = {}, .extraEnv = {}, .contained = false});
+  upload::CapturedRun run = upload::RunCaptured({.argv = command,
+                                                 .program = {},
+                                                 .workingDirectory = {},
+                                                 .extraEnv = {},
+                                                 .contained = false,
+                                                 .input = {}});
   WineRun result{.status = run.started ? run.exitStatus : -1, .output = {}, .seconds = 0};
   result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   for (const char c : run.output) {
@@ -384,7 +389,46 @@ TEST(WindowsLoaderTest, APortThatBrenvaleHoldsNamesIt) {
   brenvale.Quit();
 }
 
-// avrdude's own attempts there would take some 33 s at each speed.
+// Brenvale started while the loader writes finds the loader's claim: it
+// refuses without opening COM4 (Wine's open is not exclusive, and an open
+// resets the board and sets the line's speed), naming the loader, and the
+// upload ends verified on the board that garbles bytes at another speed.
+// The loader is held stopped, its avrdude.exe writing on, until Brenvale
+// has been refused: Brenvale's start, however slow, falls within the upload.
+TEST(WindowsLoaderTest, BrenvaleStartedWhileTheLoaderWritesRefusesAndTheUploadEndsVerified) {
+  EmulatorProcess board({}, {"--vuota"});
+  ASSERT_NE(board.WaitFor("Nessuno sketch nella flash", 5s), "");
+  MapWinePortAndRestart(4, board.PortPath());
+  WineInBackground loader({(kBuild / "brenvale-carica-sketch.exe").string()});
+  ASSERT_NE(board.WaitFor("Scrittura della flash iniziata", 60s), "");
+  const std::string pid = Shell("pgrep -n -f '[b]renvale-carica-sketch[.]exe'").output;
+  ASSERT_FALSE(pid.empty());
+  Shell("kill -STOP " + pid);
+  ChildProcess brenvale({"wine", (kBuild / "brenvale.exe").string()});
+  const ShellResult report =
+      Shell("wine '" + (kBuild / "window/windows/tests/form1_driver.exe").string() +
+            "' answer-box 30 2>/dev/null");
+  Shell("kill -CONT " + pid);
+  EXPECT_EQ(report.status, 0) << "Brenvale showed no report";
+  EXPECT_EQ(report.output.rfind("Brenvale\nLa porta COM4 è già usata da brenvale-carica-sketch "
+                                "(PID ",
+                                0),
+            0u)
+      << report.output;
+  EXPECT_NE(report.output.find("la porta è bloccata dal nome Local\\Brenvale.porta.COM4"),
+            std::string::npos)
+      << report.output;
+  EXPECT_EQ(brenvale.Exit(15s), 1);
+  ExpectReport(loader.Result(), 0, {"lo sketch dimmer è sulla scheda, verificato."});
+  ASSERT_NE(board.WaitFor("Sketch avviato", 5s), "");
+  EXPECT_EQ(std::count_if(board.seen.begin(), board.seen.end(),
+                          [](const std::string& line) { return line.starts_with("Porta aperta"); }),
+            1)
+      << "the port was opened during the upload";
+}
+
+// avrdude.exe's attempts take some 11 s each: by default it makes two, and
+// both run to their end.
 TEST(WindowsLoaderTest, ABoardThatNeverAnswersFailsWithinTheBound) {
   const PseudoTerminal line;
   MapWinePortAndRestart(4, line.SlavePath());
@@ -393,7 +437,7 @@ TEST(WindowsLoaderTest, ABoardThatNeverAnswersFailsWithinTheBound) {
                {"Caricamento non riuscito: la scheda su COM4 non risponde.\nNon ha risposto a "
                 "115200 baud.",
                 "brenvale-carica-sketch --porta COM4 --baud 57600",
-                "Messaggi originali di avrdude, in inglese:", "not in sync"});
+                "Messaggi originali di avrdude, in inglese:", "attempt 2 of 2: not in sync"});
   EXPECT_LT(run.seconds, 30);
 }
 
@@ -446,7 +490,9 @@ TEST(WindowsLoaderTest, ABoardLostOrStoppedDuringTheWriteIsReportedWithinTheBoun
     std::printf("  rapporto %.2f s dopo\n", took);
     ExpectReport(run, 1,
                  {"Caricamento non riuscito: la scheda su COM4 ha smesso di rispondere durante il "
-                  "caricamento."});
+                  "caricamento. La scrittura si è fermata prima della fine: ora la scheda può "
+                  "eseguire uno sketch incompleto, finché un nuovo caricamento non la rimette a "
+                  "posto."});
     EXPECT_EQ(run.output.find("nessun bootloader"), std::string::npos);
     EXPECT_LT(took, 8.0);
     EXPECT_EQ(AvrdudesRunning(), 0);
@@ -494,21 +540,88 @@ TEST(WindowsLoaderTest, TheCommandKilledMidUploadLeavesNoAvrdude) {
   board.Signal(SIGCONT);
 }
 
-TEST(WindowsLoaderTest, ADamagedSketchIsRefusedBeforeTheBoardIsTouched) {
+std::string ReadWhole(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A sound sketch file of another sketch renamed over dimmer.hex once the
+// loader has checked it, as avrdude.exe starts (by avrdude_swap.exe in its
+// place): the board gets the sketch that was checked, verified, as
+// avrdude reads it back, and never the other.
+TEST(WindowsLoaderTest, ASketchFileSwappedAfterItsCheckNeverReachesTheBoard) {
   EmulatorProcess board({}, {"--vuota"});
   ASSERT_NE(board.WaitFor("Nessuno sketch nella flash", 5s), "");
   MapWinePortAndRestart(4, board.PortPath());
   const UnpackedFolder unpacked(kZipLoader);
-  const fs::path hex = fs::path(unpacked.Exe("dimmer.hex"));
-  std::ifstream in(hex, std::ios::binary);
-  std::string whole{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  in.close();
-  std::ofstream(hex, std::ios::binary | std::ios::trunc)
-      << whole.substr(0, whole.rfind(":00000001FF"));
-  ExpectReport(Wine({unpacked.Exe("brenvale-carica-sketch.exe")}), 1,
-               {"è danneggiato (manca il record di fine: il file è troncato), e sulla scheda non è "
-                "stato scritto nulla. Per riaverlo integro estrai di nuovo lo zip di Brenvale"});
-  EXPECT_EQ(board.WaitFor("Porta aperta", 300ms), "") << "the board was touched";
+  const fs::path folder = fs::path(unpacked.Exe("avrdude.exe")).parent_path();
+  const std::string other = WithOneByteChanged(ReadWhole(folder / "dimmer.hex"));
+  ASSERT_NE(other, "");
+  std::ofstream(folder / "altro.hex", std::ios::binary) << other;
+  fs::rename(folder / "avrdude.exe", folder / "avrdude-vero.exe");
+  fs::copy_file(kBuild / "sketch_uploader/tests/avrdude_swap.exe", folder / "avrdude.exe");
+
+  ExpectReport(Wine({unpacked.Exe("brenvale-carica-sketch.exe")}), 0,
+               {"lo sketch dimmer è sulla scheda, verificato."});
+  EXPECT_EQ(ReadWhole(folder / "dimmer.hex"), other) << "the stand-in did not swap the file";
+  ASSERT_NE(board.WaitFor("Sketch avviato", 5s), "");
+  const ShellResult verify =
+      Shell("LC_ALL=C avrdude -c arduino -p atmega328p -b 115200 -P '" + board.PortPath() +
+            "' -q -U 'flash:v:" + (kBuild / "dimmer.hex").string() + ":i' 2>&1");
+  EXPECT_EQ(verify.status, 0) << "the board holds another sketch:\n" << verify.output;
+}
+
+// The command started inside a job (by in_job.exe), as a task scheduler or
+// a school's management tool may start it, whether or not that job lets
+// its processes break away: it flashes the board, and avrdude, in the
+// loader's own job, stays inside that job too, as jobs nest on Windows 8
+// and later and under Wine. (On Windows 7, which nests none, the loader
+// starts avrdude outside that job where the job allows it.) Not among the
+// 32-bit build's *Flashes* tests: the code is the same.
+TEST(WindowsLoaderTest, TheCommandStartedInsideAJobPutsTheSketchOnTheBoard) {
+  for (const std::vector<std::string>& options :
+       {std::vector<std::string>{}, std::vector<std::string>{"--breakaway-ok"}}) {
+    SCOPED_TRACE(options.size());
+    EmulatorProcess board({}, {"--vuota"});
+    ASSERT_NE(board.WaitFor("Nessuno sketch nella flash", 5s), "");
+    MapWinePortAndRestart(4, board.PortPath());
+    std::vector<std::string> argv{(kBuild / "sketch_uploader/tests/in_job.exe").string()};
+    argv.insert(argv.end(), options.begin(), options.end());
+    argv.push_back((kBuild / "brenvale-carica-sketch.exe").string());
+    ExpectReport(Wine(argv), 0,
+                 {"lo sketch dimmer è sulla scheda, verificato.", "in_job: nel job avrdude.exe "});
+    EXPECT_NE(board.WaitFor("Sketch caricato dal bootloader: ", 5s), "");
+  }
+}
+
+// A damaged file, and sound Intel HEX files that are not the sketch that
+// the Windows build made and recorded.
+TEST(WindowsLoaderTest, ADamagedSketchIsRefusedBeforeTheBoardIsTouched) {
+  const std::string whole = ReadWhole(kBuild / "dimmer.hex");
+  ASSERT_NE(whole.rfind(":00000001FF"), std::string::npos);
+  const std::string size = std::to_string(whole.size());
+  const struct {
+    std::string sketch;
+    std::string problem;
+  } cases[] = {
+      {whole.substr(0, whole.rfind(":00000001FF")), "manca il record di fine: il file è troncato"},
+      {":00000001FF\r\n", "è di 13 byte invece di " + size},
+      {WithOneByteChanged(whole),
+       "non è quello di questa versione di Brenvale: il suo SHA-256 è diverso"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.problem);
+    EmulatorProcess board({}, {"--vuota"});
+    ASSERT_NE(board.WaitFor("Nessuno sketch nella flash", 5s), "");
+    MapWinePortAndRestart(4, board.PortPath());
+    const UnpackedFolder unpacked(kZipLoader);
+    std::ofstream(unpacked.Exe("dimmer.hex"), std::ios::binary | std::ios::trunc) << c.sketch;
+    ExpectReport(Wine({unpacked.Exe("brenvale-carica-sketch.exe")}), 1,
+                 {"è danneggiato (" + c.problem +
+                  "), e sulla scheda non è stato scritto nulla. Per riaverlo integro estrai di "
+                  "nuovo lo zip di Brenvale"});
+    EXPECT_EQ(board.WaitFor("Porta aperta", 300ms), "") << "the board was touched";
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -56,8 +57,10 @@ std::string ProgramFile(const RunRequest& request) {
 }
 
 // In the child, between fork and exec: only calls that are safe there.
+// input is the read end of the pipe for its stdin; -1 for an empty stdin.
 [[noreturn]] void BecomeProgram(const RunRequest& request, const char* file, char* const* argv,
-                                char* const* envp, int output, int report, pid_t parent) {
+                                char* const* envp, int input, int output, int report,
+                                pid_t parent) {
   if (request.contained) {
     ::setpgid(0, 0);
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -65,8 +68,8 @@ std::string ProgramFile(const RunRequest& request) {
       ::_exit(127);  // the loader is already gone
     }
   }
-  const int nothing = ::open("/dev/null", O_RDONLY);
-  if (nothing < 0 || ::dup2(nothing, STDIN_FILENO) < 0 || ::dup2(output, STDOUT_FILENO) < 0 ||
+  const int in = input >= 0 ? input : ::open("/dev/null", O_RDONLY);
+  if (in < 0 || ::dup2(in, STDIN_FILENO) < 0 || ::dup2(output, STDOUT_FILENO) < 0 ||
       ::dup2(output, STDERR_FILENO) < 0 ||
       (!request.workingDirectory.empty() && ::chdir(request.workingDirectory.c_str()) != 0)) {
     const int error = errno;
@@ -79,8 +82,9 @@ std::string ProgramFile(const RunRequest& request) {
   ::_exit(127);
 }
 
-// Starts the program with its output on the pipe's write end; 0 or errno.
-int Spawn(const RunRequest& request, int output, pid_t& pid) {
+// Starts the program with its stdin on input (-1 for none) and its output
+// on the pipe's write end; 0 or errno.
+int Spawn(const RunRequest& request, int input, int output, pid_t& pid) {
   const std::string file = ProgramFile(request);
   if (file.empty()) {
     return ENOENT;
@@ -99,8 +103,8 @@ int Spawn(const RunRequest& request, int output, pid_t& pid) {
   const pid_t parent = ::getpid();
   pid = ::fork();
   if (pid == 0) {
-    BecomeProgram(request, file.c_str(), argPointers.data(), envPointers.data(), output, report[1],
-                  parent);
+    BecomeProgram(request, file.c_str(), argPointers.data(), envPointers.data(), input, output,
+                  report[1], parent);
   }
   const int forkError = errno;
   ::close(report[1]);
@@ -186,13 +190,84 @@ class Child {
 class ReadEnd {
  public:
   explicit ReadEnd(int fd) : fd_(fd) {}
-  ~ReadEnd() { ::close(fd_); }
+  ~ReadEnd() { Close(); }
   ReadEnd(const ReadEnd&) = delete;
   ReadEnd& operator=(const ReadEnd&) = delete;
   int fd() const { return fd_; }
+  void Close() {
+    if (fd_ >= 0) {
+      ::close(fd_);
+      fd_ = -1;
+    }
+  }
 
  private:
   int fd_;
+};
+
+// A write to a pipe that raises no SIGPIPE, which would end this program
+// when the program on the other end has closed it: the signal is blocked
+// for the write, and taken back if the write raised it.
+ssize_t WriteWithoutSigpipe(int fd, const char* bytes, std::size_t size) {
+  sigset_t pipeSignal;
+  sigemptyset(&pipeSignal);
+  sigaddset(&pipeSignal, SIGPIPE);
+  sigset_t pending;
+  sigpending(&pending);
+  const bool wasPending = sigismember(&pending, SIGPIPE) == 1;
+  sigset_t before;
+  pthread_sigmask(SIG_BLOCK, &pipeSignal, &before);
+  const ssize_t wrote = ::write(fd, bytes, size);
+  const int error = errno;
+  if (wrote < 0 && error == EPIPE && !wasPending) {
+    const timespec noWait{};
+    while (::sigtimedwait(&pipeSignal, nullptr, &noWait) < 0 && errno == EINTR) {
+    }
+  }
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  errno = error;
+  return wrote;
+}
+
+// The program's stdin: the write end of its pipe, never waited on, and what
+// is left to give it.
+class Feed {
+ public:
+  Feed(int fd, std::string_view bytes) : fd_(fd), left_(bytes) {}
+  ~Feed() { Close(); }
+  Feed(const Feed&) = delete;
+  Feed& operator=(const Feed&) = delete;
+
+  // For poll: the pipe while there is something to give it; fd -1, which
+  // poll passes over, once there is not.
+  pollfd Watch() const { return {fd_, POLLOUT, 0}; }
+  // Gives what the pipe takes now; the pipe is closed, and the program
+  // sees its stdin end, once all is given or it has closed its end.
+  void Give() {
+    while (fd_ >= 0) {
+      const ssize_t wrote = WriteWithoutSigpipe(fd_, left_.data(), left_.size());
+      if (wrote < 0 && errno == EINTR) {
+        continue;
+      }
+      if (wrote < 0 && errno == EAGAIN) {
+        return;
+      }
+      left_.remove_prefix(wrote > 0 ? static_cast<std::size_t>(wrote) : left_.size());
+      if (left_.empty()) {
+        Close();
+      }
+    }
+  }
+  void Close() {
+    if (fd_ >= 0) {
+      ::close(fd_);
+      fd_ = -1;
+    }
+  }
+
+ private:
+  int fd_;
+  std::string_view left_;
 };
 
 }  // namespace
@@ -200,6 +275,15 @@ class ReadEnd {
 CapturedRun RunCaptured(const RunRequest& request,
                         const std::function<void(std::string_view)>& onOutput,
                         const Deadline& deadline) {
+  int inputFds[2] = {-1, -1};
+  if (!request.input.empty() && ::pipe2(inputFds, O_CLOEXEC) != 0) {
+    throw std::system_error(errno, std::system_category(), "pipe2");
+  }
+  ReadEnd stdinEnd(inputFds[0]);
+  Feed feed(inputFds[1], request.input);
+  if (inputFds[1] >= 0 && ::fcntl(inputFds[1], F_SETFL, O_NONBLOCK) != 0) {
+    throw std::system_error(errno, std::system_category(), "fcntl");
+  }
   int pipeFds[2];
   if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
     throw std::system_error(errno, std::system_category(), "pipe2");
@@ -207,8 +291,9 @@ CapturedRun RunCaptured(const RunRequest& request,
   const ReadEnd readEnd(pipeFds[0]);
   pid_t pid = -1;
   CapturedRun run;
-  const int error = Spawn(request, pipeFds[1], pid);
+  const int error = Spawn(request, stdinEnd.fd(), pipeFds[1], pid);
   ::close(pipeFds[1]);
+  stdinEnd.Close();  // the program's own copy is the pipe's only reader
   if (error != 0) {
     run.notFound = error == ENOENT;
     run.startError = std::system_category().message(error);
@@ -232,6 +317,9 @@ CapturedRun RunCaptured(const RunRequest& request,
     if ((ended && writersGone) || (run.stopped && now - stoppedAt > kEndWithin)) {
       break;
     }
+    if (ended || run.stopped) {
+      feed.Close();  // nobody is left to read the rest
+    }
     // Once it has ended, only what is already in the pipe is read: anything
     // it left behind may hold the pipe open.
     int wait = PollWait(due, now);
@@ -242,13 +330,20 @@ CapturedRun RunCaptured(const RunRequest& request,
     } else if (run.stopped) {
       wait = static_cast<int>(kLookAgain.count());
     }
-    pollfd watch{readEnd.fd(), POLLIN, 0};
-    const int ready = writersGone ? ::poll(nullptr, 0, wait) : ::poll(&watch, 1, wait);
+    // poll passes over an fd of -1: the output once its writers are gone.
+    pollfd watch[] = {{writersGone ? -1 : readEnd.fd(), POLLIN, 0}, feed.Watch()};
+    const int ready = ::poll(watch, 2, wait);
     if (ready < 0 && errno != EINTR) {
       break;
     }
-    if (ready <= 0 || writersGone) {
-      writersGone = writersGone || (ready == 0 && ended);
+    if (ready > 0 && watch[1].revents != 0) {
+      feed.Give();
+    }
+    if (ready < 0 || writersGone) {
+      continue;
+    }
+    if (watch[0].revents == 0) {
+      writersGone = ended;
       continue;
     }
     const ssize_t got = ::read(readEnd.fd(), chunk, sizeof chunk);

@@ -25,7 +25,11 @@ LoaderFiles FindLoaderFiles() {
         (error ? error.message() : "non è un percorso assoluto") + ").");
   }
   const fs::path hex = self.parent_path().parent_path() / "share/brenvale/dimmer.hex";
-  if (!fs::is_regular_file(hex)) {
+  const bool there = fs::is_regular_file(hex, error);
+  if (error == std::errc::permission_denied) {
+    throw UploadFailure(UnreadableSketchReport(hex.string(), error.message()));
+  }
+  if (!there) {
     throw UploadFailure("Impossibile trovare lo sketch da caricare (" + hex.string() +
                         "): reinstalla il pacchetto brenvale.");
   }
@@ -34,12 +38,17 @@ LoaderFiles FindLoaderFiles() {
   return {.avrdude = {},
           .workingDirectory = {},
           .configArgs = {},
-          .sketchArg = hex.string(),
           .sketchPath = hex.string(),
           .environment = {"LC_ALL=C"}};
 }
 
-std::FILE* OpenForReading(const std::string& path) { return std::fopen(path.c_str(), "rb"); }
+std::FILE* OpenForReading(const std::string& path, ReadFailure& failure) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) {
+    failure = {.denied = errno == EACCES || errno == EPERM, .reason = std::strerror(errno)};
+  }
+  return file;
+}
 
 std::string AvrdudeMissingReport() {
   return "Impossibile caricare lo sketch: manca avrdude, il programma che scrive sulla "
@@ -50,6 +59,14 @@ std::string DamagedSketchReport(const std::string& path, const std::string& prob
   return "Impossibile caricare lo sketch: il file " + path + " è danneggiato (" + problem +
          "), e sulla scheda non è stato scritto nulla. Reinstalla il pacchetto brenvale con\n"
          "    sudo apt install --reinstall brenvale\ne prova di nuovo.";
+}
+
+std::string UnreadableSketchReport(const std::string& path, const std::string& reason) {
+  return "Impossibile caricare lo sketch: non hai il permesso di leggere il file " + path +
+         ", e sulla scheda non è stato scritto nulla.\nChiedi a chi amministra il computer di "
+         "renderlo leggibile a tutti, come lo installa il pacchetto brenvale, poi prova di "
+         "nuovo.\nRisposta del sistema: " +
+         reason;
 }
 
 void StartBrenvale() {

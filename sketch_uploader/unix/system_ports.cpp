@@ -72,6 +72,9 @@ bool IsOwn(const std::string& holder) {
 const char* const kCom4 = "/dev/COM4";
 const char* const kPortPlaceholder = "PERCORSO";
 const char* const kUsageReference = " (vedi man brenvale-carica-sketch)";
+// avrdude waits 5 s for an answer: 5,6 s an attempt, measured.
+const unsigned kDefaultAttempts = 3;
+const std::chrono::milliseconds kOneAttemptAtMost{6000};
 
 bool Com4Exists() { return ::access(kCom4, F_OK) == 0; }
 
@@ -101,8 +104,7 @@ std::string HeldPortReport(const std::string& port, const std::vector<std::strin
   return BusyPortReport(port, SystemReason(EBUSY), holders);
 }
 
-// The programs that hold the port are looked for while avrdude starts.
-void CheckPortCanBeOpened(const std::string& port) {
+void CheckUserMayOpenPort(const std::string& port) {
   if (::access(port.c_str(), R_OK | W_OK) != 0 && (errno == EACCES || errno == EPERM)) {
     throw UploadFailure(AccessDeniedReport(port, errno));
   }

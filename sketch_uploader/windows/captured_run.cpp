@@ -1,9 +1,11 @@
 #include "captured_run.h"
 
 #include <algorithm>
+#include <memory>
 #include <stdexcept>
 
 #include "command_line.h"
+#include "job_start.h"
 #include "system_message.h"
 #include "windows_api.h"
 
@@ -14,6 +16,9 @@ namespace {
 constexpr DWORD kLookAgainMs = 10;
 // How long a stopped program may take to be gone.
 constexpr auto kEndWithin = std::chrono::seconds(5);
+// How long the thread that gives a program its stdin may take to end once
+// the program has.
+constexpr DWORD kFeedEndsWithinMs = 1000;
 
 // Holds a handle and closes it.
 class Handle {
@@ -31,6 +36,11 @@ class Handle {
   void reset() {
     Handle closing(handle_);
     handle_ = nullptr;
+  }
+  HANDLE release() {
+    HANDLE handle = handle_;
+    handle_ = nullptr;
+    return handle;
   }
 
  private:
@@ -120,33 +130,66 @@ class Child {
   bool done_ = false;
 };
 
-// A job object that ends every process in it once its last handle closes.
-HANDLE KillOnCloseJob() {
-  HANDLE job = CreateJobObjectW(nullptr, nullptr);
-  if (job == nullptr) {
-    return nullptr;
+// What a feeding thread gives the pipe, and the pipe's write end: its own,
+// so that it may outlive the run should a program left behind hold the pipe.
+struct FeedWork {
+  HANDLE pipe;
+  std::string bytes;
+};
+
+DWORD WINAPI GiveAll(void* param) {
+  const std::unique_ptr<FeedWork> work(static_cast<FeedWork*>(param));
+  std::string_view left = work->bytes;
+  while (!left.empty()) {
+    DWORD wrote = 0;
+    const auto size = static_cast<DWORD>(std::min<std::size_t>(left.size(), 1 << 16));
+    if (WriteFile(work->pipe, left.data(), size, &wrote, nullptr) == 0) {
+      break;  // the program has closed its stdin, or has ended
+    }
+    left.remove_prefix(wrote);
   }
-  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
-  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-  if (SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits) ==
-      0) {
-    CloseHandle(job);
-    return nullptr;
-  }
-  return job;
+  CloseHandle(work->pipe);
+  return 0;
 }
 
-// The new process, suspended, into the job; nullptr where it cannot go
-// there (a Windows before 8 with this program already in a job), which
-// leaves it uncontained.
-HANDLE IntoJob(HANDLE process) {
-  HANDLE job = KillOnCloseJob();
-  if (job != nullptr && AssignProcessToJobObject(job, process) == 0) {
-    CloseHandle(job);
-    job = nullptr;
+// The program's stdin, given on a thread of its own: an anonymous pipe
+// cannot be written without waiting for its reader, and the output must be
+// read meanwhile.
+class Feed {
+ public:
+  Feed() = default;
+  ~Feed() { Stop(); }
+  Feed(const Feed&) = delete;
+  Feed& operator=(const Feed&) = delete;
+
+  // Gives the bytes to the pipe's write end, which it takes.
+  void Start(HANDLE writeEnd, const std::string& bytes) {
+    auto work = std::make_unique<FeedWork>(FeedWork{writeEnd, bytes});
+    thread_ = CreateThread(nullptr, 0, GiveAll, work.get(), 0, nullptr);
+    if (thread_ == nullptr) {
+      CloseHandle(writeEnd);
+      throw std::runtime_error("CreateThread: " + SystemMessage(GetLastError()));
+    }
+    static_cast<void>(work.release());  // the thread's now, even if it has ended
   }
-  return job;
-}
+  // Once the program has ended its pipe breaks, and the thread ends; a
+  // write that still waits (the pipe held by a program left behind) is
+  // cancelled, within a bound.
+  void Stop() {
+    if (thread_ == nullptr) {
+      return;
+    }
+    if (WaitForSingleObject(thread_, kFeedEndsWithinMs) == WAIT_TIMEOUT) {
+      CancelSynchronousIo(thread_);
+      WaitForSingleObject(thread_, kFeedEndsWithinMs);
+    }
+    CloseHandle(thread_);
+    thread_ = nullptr;
+  }
+
+ private:
+  HANDLE thread_ = nullptr;
+};
 
 }  // namespace
 
@@ -163,41 +206,59 @@ CapturedRun RunCaptured(const RunRequest& request,
       SetHandleInformation(readEnd.get(), HANDLE_FLAG_INHERIT, 0) == 0) {
     throw std::runtime_error("CreatePipe: " + SystemMessage(GetLastError()));
   }
-  const Handle nothing(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                   &inherited, OPEN_EXISTING, 0, nullptr));
+  // Its stdin: a pipe for the input, or NUL for none.
+  Handle stdinEnd;
+  Handle inputEnd;
+  if (request.input.empty()) {
+    *stdinEnd.out() = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  &inherited, OPEN_EXISTING, 0, nullptr);
+  } else if (CreatePipe(stdinEnd.out(), inputEnd.out(), &inherited, 0) == 0 ||
+             SetHandleInformation(inputEnd.get(), HANDLE_FLAG_INHERIT, 0) == 0) {
+    throw std::runtime_error("CreatePipe: " + SystemMessage(GetLastError()));
+  }
 
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = nothing.get();
+  startup.hStdInput = stdinEnd.get();
   startup.hStdOutput = writeEnd.get();
   startup.hStdError = writeEnd.get();
   std::wstring commandLine = QuotedCommandLine(request.argv);
   const std::wstring program = WideFromUtf8(request.program);
   const std::wstring folder = WideFromUtf8(request.workingDirectory);
-  PROCESS_INFORMATION process{};
-  CapturedRun run;
   // A program run from a console shares it, which costs nothing; from the
   // window, which has none, it gets none either rather than one of its own.
   DWORD flags = GetConsoleWindow() != nullptr ? 0 : CREATE_NO_WINDOW;
   if (request.contained) {
     flags |= CREATE_SUSPENDED;
   }
-  if (CreateProcessW(program.empty() ? nullptr : program.c_str(), commandLine.data(), nullptr,
-                     nullptr, TRUE, flags, nullptr, folder.empty() ? nullptr : folder.c_str(),
-                     &startup, &process) == 0) {
+  const CreateSuspended create = [&](DWORD extraFlags, PROCESS_INFORMATION& process) {
+    return CreateProcessW(program.empty() ? nullptr : program.c_str(), commandLine.data(), nullptr,
+                          nullptr, TRUE, flags | extraFlags, nullptr,
+                          folder.empty() ? nullptr : folder.c_str(), &startup, &process) != 0;
+  };
+  Handle job(request.contained ? KillOnCloseJob() : nullptr);
+  PROCESS_INFORMATION process{};
+  CapturedRun run;
+  const JobStart start = StartInJob(job.get(), create, process);
+  if (start == JobStart::kNotStarted) {
     const DWORD error = GetLastError();
     run.notFound = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
     run.startError = SystemMessage(error);
     return run;
   }
   run.started = true;
-  Child child(process.hProcess, request.contained ? IntoJob(process.hProcess) : nullptr);
+  Feed feed;  // ended after the program, which the child ends first
+  Child child(process.hProcess, start == JobStart::kInside ? job.release() : nullptr);
   if (request.contained) {
     ResumeThread(process.hThread);
   }
   CloseHandle(process.hThread);
   writeEnd.reset();  // the pipe breaks once the program's own copy is gone
+  stdinEnd.reset();  // likewise its stdin's
+  if (!request.input.empty()) {
+    feed.Start(inputEnd.release(), request.input);
+  }
 
   AnsiToUtf8 text;
   char chunk[512];
@@ -235,6 +296,7 @@ CapturedRun RunCaptured(const RunRequest& request,
   }
   child.Done();
   run.exitStatus = child.ExitStatus();
+  feed.Stop();
   return run;
 }
 

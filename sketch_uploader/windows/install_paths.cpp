@@ -1,5 +1,9 @@
 #include "install_paths.h"
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
 #include "program_folder.h"
 #include "system_message.h"
 #include "upload_failure.h"
@@ -70,13 +74,20 @@ LoaderFiles FindLoaderFiles() {
   return {.avrdude = Utf8FromWide(folder + L"\\avrdude.exe"),
           .workingDirectory = Utf8FromWide(spelled),
           .configArgs = {"-C", "avrdude.conf"},
-          .sketchArg = "dimmer.hex",
           .sketchPath = Utf8FromWide(hex),
           .environment = {}};
 }
 
-std::FILE* OpenForReading(const std::string& path) {
-  return _wfopen(WideFromUtf8(path).c_str(), L"rb");
+// The C runtime's errno says EACCES for a file in use as for a file
+// forbidden: its _doserrno keeps the system's own code.
+std::FILE* OpenForReading(const std::string& path, ReadFailure& failure) {
+  std::FILE* file = _wfopen(WideFromUtf8(path).c_str(), L"rb");
+  if (file == nullptr) {
+    const auto error = static_cast<DWORD>(_doserrno);
+    failure = {.denied = error == ERROR_ACCESS_DENIED,
+               .reason = error != 0 ? SystemMessage(error) : std::strerror(errno)};
+  }
+  return file;
 }
 
 std::string AvrdudeMissingReport() {
@@ -90,6 +101,12 @@ std::string DamagedSketchReport(const std::string& path, const std::string& prob
   return "Impossibile caricare lo sketch: il file " + path + " è danneggiato (" + problem +
          "), e sulla scheda non è stato scritto nulla. Per riaverlo integro " + kReinstall +
          ", poi prova di nuovo.";
+}
+
+std::string UnreadableSketchReport(const std::string& path, const std::string& reason) {
+  return "Impossibile caricare lo sketch: non hai il permesso di leggere il file " + path +
+         ", e sulla scheda non è stato scritto nulla.\nPer riaverlo leggibile " + kReinstall +
+         ", poi prova di nuovo.\nRisposta del sistema: " + reason;
 }
 
 void StartBrenvale() {

@@ -1,8 +1,8 @@
 #include "port_lock.h"
 
 #include "port_claim.h"
+#include "port_name.h"
 #include "port_reports.h"
-#include "system_message.h"
 #include "upload_failure.h"
 
 namespace brenvale::upload {
@@ -22,18 +22,19 @@ class ClaimLock : public PortLock {
 
 }  // namespace
 
+// A claim that cannot be made counts as another's: the loader never goes on
+// without one. Only a port that is not COMn has none.
 std::shared_ptr<const PortLock> LockPort(const std::string& port) {
-  std::string holder;
-  HANDLE claim = ClaimPort(
-      WideFromUtf8(port),
-      "brenvale-carica-sketch (PID " + std::to_string(GetCurrentProcessId()) + ")", &holder);
-  if (claim != nullptr) {
-    return std::make_shared<ClaimLock>(claim);
+  const unsigned number = ComPortNumber(port);
+  if (number == 0) {
+    return nullptr;
   }
-  if (!holder.empty()) {
-    throw UploadFailure(BusyPortReport(port, "", {holder}));
+  PortClaim claim = ClaimPort(
+      number, "brenvale-carica-sketch (PID " + std::to_string(GetCurrentProcessId()) + ")");
+  if (claim.handle == nullptr) {
+    throw UploadFailure(BusyPortReport(port, "", {claim.holder}));
   }
-  return nullptr;  // the system would not make it: nothing to honour either
+  return std::make_shared<ClaimLock>(claim.handle);
 }
 
 }  // namespace brenvale::upload

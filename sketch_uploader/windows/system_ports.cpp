@@ -1,9 +1,8 @@
 #include "system_ports.h"
 
-#include <cctype>
-
 #include "port_claim.h"
 #include "port_listing.h"
+#include "port_name.h"
 #include "port_reports.h"
 #include "system_message.h"
 #include "upload_failure.h"
@@ -11,19 +10,6 @@
 
 namespace brenvale::upload {
 namespace {
-
-// "COM" and a number from 1 to 256, in either case, as the user names a port.
-bool IsComName(const std::string& name) {
-  if (name.size() < 4 || name.size() > 6 ||
-      name.find_first_not_of("0123456789", 3) != std::string::npos || name[3] == '0') {
-    return false;
-  }
-  const auto upper = [](char c) {
-    return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  };
-  return upper(name[0]) == 'C' && upper(name[1]) == 'O' && upper(name[2]) == 'M' &&
-         std::stoi(name.substr(3)) <= 256;
-}
 
 std::string Refused(const std::string& port, const std::string& reason, const std::string& what) {
   return "Impossibile usare la porta " + port + " (" + reason + ")" + what;
@@ -46,6 +32,11 @@ DWORD OpenFailure(const std::string& port) {
 const char* const kCom4 = "COM4";
 const char* const kPortPlaceholder = "COMn";
 const char* const kUsageReference = " (vedi LEGGIMI.txt, capitolo 3)";
+// avrdude.exe's read timeouts (5 s, and 5 s more for each byte) make 10 s
+// for the one byte it waits for: 10,8 s an attempt, measured under Wine.
+// Two take as long as three elsewhere.
+const unsigned kDefaultAttempts = 2;
+const std::chrono::milliseconds kOneAttemptAtMost{11500};
 
 bool Com4Exists() {
   wchar_t target[512];
@@ -53,7 +44,7 @@ bool Com4Exists() {
 }
 
 std::string NamedPortProblem(const std::string& name) {
-  if (!IsComName(name)) {
+  if (ComPortNumber(name) == 0) {
     return ": non è il nome di una porta seriale, che si scrive come COM3.";
   }
   wchar_t target[512];
@@ -69,7 +60,8 @@ std::vector<SerialPortInfo> BoardsWithoutDriver() { return ListBoardsWithoutDriv
 
 // Brenvale, and a loader at work, keep a claim on the port they hold.
 std::vector<std::string> KnownHolders(const std::string& port) {
-  const std::string holder = PortClaimHolder(WideFromUtf8(port));
+  const unsigned number = ComPortNumber(port);
+  const std::string holder = number == 0 ? std::string() : PortClaimHolder(number);
   if (holder.empty() || holder.ends_with("(PID " + std::to_string(GetCurrentProcessId()) + ")")) {
     return {};
   }
@@ -80,22 +72,19 @@ std::string HeldPortReport(const std::string& port, const std::vector<std::strin
   return BusyPortReport(port, "", holders);
 }
 
-// Without opening the port, which would reset the board once more before
-// avrdude's own open: the programs that claim it are known, and any other
-// holder makes avrdude fail to open it, which ExplainOpenFailure then tells.
-void CheckPortCanBeOpened(const std::string& port) {
-  if (const std::vector<std::string> holders = KnownHolders(port); !holders.empty()) {
-    throw UploadFailure(BusyPortReport(port, "", holders));
-  }
-}
+// Windows lets every user open a port.
+void CheckUserMayOpenPort(const std::string& /*port*/) {}
 
 namespace {
 
 // Why the port would not open: the report for a port that avrdude could
-// not open. A port that another program holds answers "access denied" on
-// Windows: the port is busy.
+// not open. The programs that claim it are known, and any other holder
+// makes the open fail: a port that another program holds answers "access
+// denied" on Windows, and the port is busy.
 void ExplainOpenFailure(const std::string& port) {
-  CheckPortCanBeOpened(port);
+  if (const std::vector<std::string> holders = KnownHolders(port); !holders.empty()) {
+    throw UploadFailure(BusyPortReport(port, "", holders));
+  }
   const DWORD error = OpenFailure(port);
   switch (error) {
     case 0:

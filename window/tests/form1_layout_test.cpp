@@ -37,11 +37,28 @@ TEST(Form1LayoutTest, FocusWalksTheButtonsTheOptionAndThenTheTextBox) {
 
 TEST(Form1LayoutTest, EveryControlLiesInsideTheClientArea) {
   const FormDescription& form = Form1Description();
-  for (const ControlLayout& c : form.controls) {
-    EXPECT_LE(c.left + c.width, form.clientWidth) << c.name;
-    EXPECT_LE(c.top + c.height, form.clientHeight) << c.name;
+  for (const auto& controls : {form.controls, ClosingNotice()}) {
+    for (const ControlLayout& c : controls) {
+      EXPECT_LE(c.left + c.width, form.clientWidth) << c.name;
+      EXPECT_LE(c.top + c.height, form.clientHeight) << c.name;
+    }
   }
   EXPECT_EQ(Form1Control("Text1").maxLength, 0);  // no limit of its own: a paste stays whole
+}
+
+// The closing notice lies where the form has nothing, so that it covers
+// none of the controls that stay, greyed, beside it.
+TEST(Form1LayoutTest, TheClosingNoticeCoversNoControlOfTheForm) {
+  const auto overlap = [](const ControlLayout& a, const ControlLayout& b) {
+    return a.left < b.left + b.width && b.left < a.left + a.width && a.top < b.top + b.height &&
+           b.top < a.top + a.height;
+  };
+  for (const ControlLayout& notice : ClosingNotice()) {
+    for (const ControlLayout& control : Form1Description().controls) {
+      EXPECT_FALSE(overlap(notice, control)) << notice.name << " over " << control.name;
+    }
+  }
+  EXPECT_EQ(Form1Control("Command4").caption, u"Interrompi");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <termios.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -184,18 +185,92 @@ TEST_F(WindowsProgramTest, ALongEntryWaitsForTheBoardWithoutHoldingTheWindowOrBe
   // for the line would answer only once the board read. (The 60 s only end a
   // failing test.)
   EXPECT_EQ(Driver("click-handled Command1 60").status, 0) << "the window waits for the line";
-  Driver("close");  // the window goes at once; what is queued still goes out
-  EXPECT_EQ(Driver("wait-gone 5").status, 0);
+  // The window stays while what is queued goes out, and says so; it answers
+  // meanwhile. Once the board reads, all of it arrives and the program ends
+  // by itself.
+  Driver("close");
+  const testing::ShellResult notice = Driver("wait-notice 15");
+  EXPECT_EQ(notice.status, 0) << "no closing notice";
+  EXPECT_EQ(notice.output, "Brenvale sta inviando gli ultimi valori alla scheda...");
+  EXPECT_EQ(Driver("responsive 60").status, 0);
 
   const std::string received = board.Read(30003, 20000ms);
   EXPECT_EQ(received.size(), 30003u);
   EXPECT_TRUE(received == std::string(30000, '0') + "255");
   EXPECT_EQ(brenvale.Exit(15s), 0);
+  EXPECT_EQ(Driver("wait-gone 0").status, 0);
+}
+
+// Whether a process other than this test holds the device open: Wine's own
+// open of a COM port is not exclusive, so another program's open would not
+// tell.
+bool HeldElsewhere(const std::string& device) {
+  const std::string self = std::to_string(getpid());
+  std::error_code error;
+  for (const auto& process : std::filesystem::directory_iterator("/proc", error)) {
+    const std::string pid = process.path().filename();
+    if (pid == self || pid.find_first_not_of("0123456789") != std::string::npos) {
+      continue;  // this test, also as "self", and what is no process
+    }
+    std::error_code unreadable;
+    for (const auto& fd : std::filesystem::directory_iterator(process.path() / "fd", unreadable)) {
+      std::error_code gone;
+      if (std::filesystem::read_symlink(fd.path(), gone) == device) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+std::chrono::milliseconds Since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                               start);
+}
+
+// Esci while the board takes nothing: the window stays and says that
+// Brenvale is still sending, the focus on "Interrompi", and COM4 stays held.
+// "Interrompi" frees COM4 and ends the program at once, long before the
+// stalled line would be given up on.
+TEST_F(WindowsProgramTest, ClosedWhileTheBoardTakesNothingInterrompiFreesCom4AndEndsAtOnce) {
+  MapCom4(board.SlavePath());
+  auto brenvale = Start();
+  ASSERT_EQ(Driver("wait-window 30").status, 0);
+  Driver("set-text 128 30000");  // the board reads nothing of it
+  ASSERT_EQ(Driver("click-handled Command1 60").status, 0);
+  const auto closing = std::chrono::steady_clock::now();
+  Driver("click Command3");
+  const testing::ShellResult notice = Driver("wait-notice 15");
+  const auto noticed = Since(closing);
+  ASSERT_EQ(notice.status, 0) << "no closing notice";
+  EXPECT_EQ(notice.output, "Brenvale sta inviando gli ultimi valori alla scheda...");
+  EXPECT_EQ(Driver("focused").output, "Command4");
+  EXPECT_TRUE(HeldElsewhere(board.SlavePath())) << "COM4 let go with values unsent";
+
+  const auto pressed = std::chrono::steady_clock::now();
+  Driver("click Command4");
+  bool free = false;
+  while (!free && Since(pressed) < 15s) {
+    free = !HeldElsewhere(board.SlavePath());
+  }
+  const auto freed = Since(pressed);
+  EXPECT_TRUE(free);
+  EXPECT_EQ(brenvale.Exit(15s), 0);
+  const auto ended = Since(pressed);
+  EXPECT_LT(ended, 10s) << "the program waited for the line";
+  std::printf(
+      "notice seen %lld ms after Esci (the look a Wine process of its own); after Interrompi "
+      "COM4 free in %lld ms, the program ended in %lld ms\n",
+      static_cast<long long>(noticed.count()), static_cast<long long>(freed.count()),
+      static_cast<long long>(ended.count()));
 }
 
 // The Windows folder that a variable of the user's environment names, as a
 // path on this side.
 std::filesystem::path WindowsFolder(const std::string& variable, const std::string& below);
+
+const std::string kUninstallKey =
+    "'HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Brenvale'";
 
 // Where no port looks like the board, the report's button opens Device
 // Manager, by its full path, and the report stays for its steps. A program
@@ -279,74 +354,152 @@ TEST_F(WindowsProgramTest, WithoutCom4TheReportNamesThePortsThereAreAndOpensDevi
   EXPECT_EQ(Driver("wait-gone 0").status, 0);
 }
 
-// Where a port looks like the board, the report's button starts the helper,
-// elevated (Wine asks nobody), with the board's instance id. It refuses a
-// COM4 that a device plugged in holds; for a board that it finds on COM4 it
-// ends as it does once it has made the board COM4, and Brenvale starts
-// again, opens COM4, and sends. Wine cannot take the helper's steps in the
-// COM name database, nor restart a device: the helper's tests replace those.
-TEST_F(WindowsProgramTest, TheReportsButtonStartsTheHelperWhichRefusesOrLetsBrenvaleStartAgain) {
-  const std::string boardId = "'USB\\VID_2341&PID_0043\\BRENVALEE2E'";
-  const std::string holderId = "'ACPI\\PNP0501\\BRENVALEE2E'";
+// A copy of the program in a folder of the prefix, as an install puts it:
+// with the COM4 helpers beside it or without them, and removed with it.
+struct CopiedProgram {
+  CopiedProgram(std::filesystem::path to, bool withHelpers) : folder(std::move(to)) {
+    const std::filesystem::path built =
+        std::filesystem::path(BRENVALE_WINDOWS_PROGRAM).parent_path();
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(BRENVALE_WINDOWS_PROGRAM, folder / "brenvale.exe");
+    for (const char* helper : {"brenvale-imposta-com4.exe", "brenvale-imposta-com4-x64.exe"}) {
+      if (withHelpers && std::filesystem::exists(built / helper)) {
+        std::filesystem::copy_file(built / helper, folder / helper);
+      }
+    }
+  }
+  ~CopiedProgram() { std::filesystem::remove_all(folder); }
+  testing::ChildProcess Start() const {
+    return testing::ChildProcess({"wine", (folder / "brenvale.exe").string()});
+  }
+  std::filesystem::path folder;
+};
+
+std::string WithoutNewline(std::string text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
+    text.pop_back();
+  }
+  return text;
+}
+
+// The helper that the program under test starts here: the x64 one for the
+// 32-bit program in a 64-bit prefix, as under WOW64 on x64 Windows.
+std::string HelperHere() {
+  std::string plain = "brenvale-imposta-com4.exe";
+  if (!BRENVALE_WINDOWS_X86) {
+    return plain;
+  }
+  const char* arch = std::getenv("WINEARCH");
+  return arch != nullptr && std::string(arch) == "win32" ? plain : "brenvale-imposta-com4-x64.exe";
+}
+
+const std::string kBoardId = "'USB\\VID_2341&PID_0043\\BRENVALEE2E'";
+const std::string kAskForCom4 =
+    "\\nChiedi all'insegnante (o al tecnico della scuola) di assegnare COM4 alla scheda: serve un "
+    "amministratore.\nicon\n";
+
+// Where a port looks like the board and the helper stands beside the
+// program, as an install for all users in Program Files puts it, the
+// program judges the helper's place before it asks for any consent. Wine
+// keeps no security for files: it gives each one to its user, so the
+// program, the 32-bit one in a 64-bit prefix too, finds the helper that it
+// would start open to others, offers no button that asks for rights, and
+// names that helper (the x64 one under WOW64) and who may change it. The
+// helper itself, started elevated from there, ends with its code and shows
+// nothing.
+TEST_F(WindowsProgramTest, TheReportStartsNoHelperThatOthersMayChangeAndNamesTheOneItWouldStart) {
   struct Cleanup {
-    std::string ids;
     ~Cleanup() {
-      Shell("for id in " + ids +
-            "; do wine '" BRENVALE_WINDOWS_DEVICE_FIXTURE "' remove \"$id\"; done 2>/dev/null");
+      Shell("wine '" BRENVALE_WINDOWS_DEVICE_FIXTURE "' remove " + kBoardId + " 2>/dev/null");
     }
-  } cleanup{boardId + " " + holderId};
+  } cleanup;
   StartWithoutCom4(false);
-  Devices("add " + boardId + " 'USB\\VID_2341&PID_0043&REV_0001' 'Arduino Uno (COM5)' COM5");
-  Devices("add " + holderId + " 'ACPI\\PNP0501' 'Porta di comunicazione (COM4)' COM4");
+  Devices("add " + kBoardId + " 'USB\\VID_2341&PID_0043&REV_0001' 'Arduino Uno (COM5)' COM5");
+  const CopiedProgram installed(
+      WithoutNewline(WindowsFolder("SystemDrive", "Program Files\\Brenvale-e2e").string()), true);
+  ASSERT_TRUE(std::filesystem::exists(installed.folder / HelperHere())) << HelperHere();
   {
-    auto brenvale = Start();
-    const testing::ShellResult report = Driver("answer-box 15 'Assegna COM4 alla scheda'");
-    // The one entry found, by the name that Device Manager lists it by.
-    EXPECT_NE(report.output.find("Brenvale\nLa scheda Arduino è su COM5, non su COM4.\\nPremi "
-                                 "\"Assegna COM4 alla scheda\": Windows ti chiede il consenso di "
-                                 "un amministratore, poi Brenvale si riavvia da solo.\\nSe Windows "
-                                 "chiede la password di un amministratore, chiedi all'insegnante "
-                                 "(o al tecnico della scuola) di scriverla.\n"),
+    auto brenvale = installed.Start();
+    const std::string box = AnswerBox();
+    EXPECT_NE(box.find("Brenvale\nLa scheda Arduino è su COM5, non su COM4." + kAskForCom4),
               std::string::npos)
-        << report.output;
-    EXPECT_NE(report.output.find("\\n3. Fai clic con il pulsante destro del mouse su \"Arduino Uno "
-                                 "(COM5)\" e scegli \"Proprietà\".\\n"),
+        << box;
+    EXPECT_NE(box.find("\ndetails: Brenvale non avvia brenvale-imposta-com4.exe, che funziona come "
+                       "amministratore, perché anche "),
               std::string::npos)
-        << report.output;
-    EXPECT_NE(report.output.find("\nbuttons: Mostra i passaggi per farlo a mano, Assegna COM4 "
-                                 "alla scheda, Chiudi\n"),
+        << box;
+    EXPECT_NE(box.find(", non solo gli amministratori, può modificare C:\\Program "
+                       "Files\\Brenvale-e2e\\" +
+                       HelperHere() + "."),
               std::string::npos)
-        << report.output;
-    const std::string refused = AnswerBox();
-    for (const char* part :
-         {"Brenvale\nCOM4 non è stata assegnata alla scheda: è già usata dal dispositivo \"Porta "
-          "di comunicazione (COM4)\", collegato a questo computer. Assegnagli un altro numero, o "
-          "scollegalo, e prova di nuovo.",
-          "\"Numero porta COM\"", "\nicon\nOK only"}) {
-      EXPECT_NE(refused.find(part), std::string::npos) << part << "\n" << refused;
-    }
-    EXPECT_EQ(brenvale.Exit(15s), 1);
+        << box;
+    EXPECT_NE(
+        box.find("\\n3. Fai clic con il pulsante destro del mouse su \"Arduino Uno (COM5)\" e "
+                 "scegli \"Proprietà\".\\n"),
+        std::string::npos)
+        << box;
+    EXPECT_NE(box.find("\nbuttons: Mostra i passaggi per farlo a mano, Apri Gestione "
+                       "dispositivi, Chiudi\n"),
+              std::string::npos)
+        << box;
+    EXPECT_NE(brenvale.Exit(15s), 0);
     EXPECT_EQ(Driver("wait-gone 0").status, 0);
   }
+  const testing::ShellResult helper = Shell("wine '" + (installed.folder / HelperHere()).string() +
+                                            "' " + kBoardId + " 2>/dev/null");
+  EXPECT_EQ(helper.status, 4);  // kUnsafePlace
+  EXPECT_NE(Driver("read-box 2").status, 0) << "the helper showed a box";
+}
 
-  Devices("remove " + holderId);
-  Devices("add " + boardId + " 'USB\\VID_2341&PID_0043&REV_0001' 'Arduino Uno (COM4)' COM4");
-  auto brenvale = Start();
-  EXPECT_EQ(Driver("answer-box 15 'Assegna COM4 alla scheda'").status, 0);
-  const testing::ShellResult done = Driver("read-box 15");
-  EXPECT_NE(done.output.find("La scheda \"Arduino Uno\" è già sulla porta COM4: Brenvale può "
-                             "usarla, e ora si riavvia da solo."),
+// Where Brenvale has no helper beside it (an install for one user, a zip),
+// the report offers no button that asks for rights, and says who can make
+// the board COM4 and how. Where Windows lists Brenvale installed for all
+// users and for this user too (a Group Policy's MSI beside a pupil's own
+// install), the details name both and which one runs.
+TEST_F(WindowsProgramTest, WithoutAHelperTheReportSaysWhoToAskAndNamesBothInstalls) {
+  const std::string allUsers = "'HKLM\\Software\\Brenvale'";
+  struct Cleanup {
+    std::string allUsers;
+    ~Cleanup() {
+      Shell("wine '" BRENVALE_WINDOWS_DEVICE_FIXTURE "' remove " + kBoardId + " 2>/dev/null");
+      Shell("wine reg delete " + allUsers + " /v InstallDir /f >/dev/null 2>&1");
+      Shell("wine reg delete " + kUninstallKey + " /v InstallLocation /f >/dev/null 2>&1");
+    }
+  } cleanup{allUsers};
+  StartWithoutCom4(false);
+  Devices("add " + kBoardId + " 'USB\\VID_2341&PID_0043&REV_0001' 'Arduino Uno (COM5)' COM5");
+  const CopiedProgram mine(WithoutNewline(WindowsFolder("LOCALAPPDATA", "Brenvale-e2e").string()),
+                           false);
+  const std::string mineThere =
+      WithoutNewline(Shell("winepath -w '" + mine.folder.string() + "' 2>/dev/null").output);
+  Shell("wine reg add " + allUsers +
+        " /v InstallDir /d 'C:\\Program Files\\Brenvale\\' /f >/dev/null 2>&1");
+  Shell("wine reg add " + kUninstallKey + " /v InstallLocation /d '" + mineThere +
+        "' /f >/dev/null 2>&1");
+  auto brenvale = mine.Start();
+  const std::string box = AnswerBox();
+  EXPECT_NE(box.find("Brenvale\nLa scheda Arduino è su COM5, non su COM4." + kAskForCom4),
             std::string::npos)
-      << done.output;
-  MapCom4(board.SlavePath());
-  AnswerBox();
-  EXPECT_EQ(brenvale.Exit(15s), 1);  // its own run failed; a new one goes on
-  ASSERT_EQ(Driver("wait-window 30").status, 0) << "Brenvale did not start again";
-  Driver("set-text 128");
-  Driver("click Command1");
-  EXPECT_EQ(board.Read(3, 5000ms), "128");
-  Driver("click Command3");
-  EXPECT_EQ(Driver("wait-gone 15").status, 0);
+      << box;
+  EXPECT_NE(box.find("\ndetails: Questo Brenvale non può assegnare COM4 da solo: il programma che "
+                     "lo fa come amministratore, brenvale-imposta-com4.exe, c'è solo se Brenvale "
+                     "è installato \"Per tutti gli utenti\" o con il pacchetto MSI"),
+            std::string::npos)
+      << box;
+  EXPECT_NE(box.find("Brenvale è installato due volte su questo computer: per tutti gli utenti in "
+                     "C:\\Program Files\\Brenvale, e solo per questo utente in " +
+                     mineThere +
+                     ". Questo è quello solo per questo utente: il pulsante \"Assegna COM4 alla "
+                     "scheda\" c'è solo in quello per tutti gli utenti"),
+            std::string::npos)
+      << box;
+  EXPECT_NE(box.find("\nbuttons: Mostra i passaggi per farlo a mano, Apri Gestione dispositivi, "
+                     "Chiudi\n"),
+            std::string::npos)
+      << box;
+  EXPECT_NE(brenvale.Exit(15s), 0);
+  EXPECT_EQ(Driver("wait-gone 0").status, 0);
 }
 
 // A board plugged in that Windows has no driver for: a SetupAPI device with
@@ -381,9 +534,6 @@ std::filesystem::path WindowsFolder(const std::string& variable, const std::stri
   }
   return Shell("winepath -u '" + folder + "\\" + below + "' 2>/dev/null").output;
 }
-
-const std::string kUninstallKey =
-    "'HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Brenvale'";
 
 // The bytes of every file below the folder.
 std::uintmax_t BytesBelow(const std::filesystem::path& folder) {

@@ -2,7 +2,9 @@
 
 #include <QAccessibleWidget>
 #include <QButtonGroup>
+#include <QCloseEvent>
 #include <QFontDatabase>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
@@ -129,7 +131,9 @@ QAccessibleInterface* Form1Accessible(const QString&, QObject* object) {
 }  // namespace
 
 Form1Window::Form1Window(std::unique_ptr<SerialBackend> serialPorts)
-    : mscomm1_(std::move(serialPorts)), handlers_(*this, mscomm1_, messages_, [this] { close(); }) {
+    : mscomm1_(std::move(serialPorts)),
+      handlers_(*this, mscomm1_, messages_, [this] { close(); }),
+      closing_(mscomm1_, ClosingView()) {
   static const bool accessible = (QAccessible::installFactory(Form1Accessible), true);
   (void)accessible;
   const FormDescription& form = Form1Description();
@@ -139,22 +143,12 @@ Form1Window::Form1Window(std::unique_ptr<SerialBackend> serialPorts)
   setFixedSize(Px(form.clientWidth), Px(form.clientHeight));
   // The controls take the window's font unless theirs is of another size.
   const FormFace face = FindFormFace(form);
-  const QString& family = face.family;
-  const QFont common = FormFont(form, family, Form1Control("Command1").fontPoints);
+  const QFont common = FormFont(form, face.family, Form1Control("Command1").fontPoints);
   setFont(common);
-  for (const ControlLayout& layout : form.controls) {
-    if (QWidget* control = MakeControl(layout)) {
-      control->setObjectName(
-          QString::fromUtf8(layout.name.data(), static_cast<qsizetype>(layout.name.size())));
-      control->setGeometry(Px(layout.left), Px(layout.top), Px(layout.width), Px(layout.height));
-      if (layout.fontPoints != common.pointSizeF()) {
-        control->setFont(FormFont(form, family, layout.fontPoints));
-      }
-      if (face.standIn) {
-        FitText(control);
-      }
-      controls_[layout.name] = control;
-    }
+  AddControls(form.controls, face.family, face.standIn, common.pointSizeF());
+  AddControls(ClosingNotice(), face.family, face.standIn, common.pointSizeF());
+  for (const ControlLayout& layout : ClosingNotice()) {
+    Control(layout.name)->hide();
   }
   // A label that names a control is its buddy, whose text screen readers
   // give as the control's name.
@@ -163,8 +157,33 @@ Form1Window::Form1Window(std::unique_ptr<SerialBackend> serialPorts)
       static_cast<QLabel*>(Control(layout.name))->setBuddy(Control(layout.names));
     }
   }
+  // The button that gives up the last values is read with the line that
+  // tells of them.
+  Control("Command4")->setAccessibleDescription(static_cast<QLabel*>(Control("Label4"))->text());
+  closingLook_ = new QTimer(this);
+  closingLook_->setSingleShot(true);
+  connect(closingLook_, &QTimer::timeout, this, [this] { closing_.Look(); });
   WireEvents();
   SetTabOrder();
+}
+
+void Form1Window::AddControls(std::span<const ControlLayout> layouts, const QString& family,
+                              bool standIn, double commonPoints) {
+  const FormDescription& form = Form1Description();
+  for (const ControlLayout& layout : layouts) {
+    if (QWidget* control = MakeControl(layout)) {
+      control->setObjectName(
+          QString::fromUtf8(layout.name.data(), static_cast<qsizetype>(layout.name.size())));
+      control->setGeometry(Px(layout.left), Px(layout.top), Px(layout.width), Px(layout.height));
+      if (layout.fontPoints != commonPoints) {
+        control->setFont(FormFont(form, family, layout.fontPoints));
+      }
+      if (standIn) {
+        FitText(control);
+      }
+      controls_[layout.name] = control;
+    }
+  }
 }
 
 Form1Window::~Form1Window() = default;
@@ -195,7 +214,10 @@ QWidget* Form1Window::MakeControl(const ControlLayout& layout) {
       if (layout.graphical && layout.background) {
         return new GraphicalButton(caption, ToQColor(*layout.background), this);
       }
-      return new QPushButton(caption, this);
+      // Enter presses it, as it does the graphical ones.
+      auto* button = new QPushButton(caption, this);
+      button->setAutoDefault(true);
+      return button;
     }
     case ControlKind::kOptionButton: {
       auto* option = new QRadioButton(caption, this);
@@ -217,14 +239,74 @@ QWidget* Form1Window::MakeControl(const ControlLayout& layout) {
 void Form1Window::WireEvents() {
   const auto wire = [this](std::string_view name, void (Form1Handlers::*handler)()) {
     connect(static_cast<QPushButton*>(Control(name)), &QPushButton::clicked, this,
-            [this, handler] { RunHandler(mscomm1_, [this, handler] { (handlers_.*handler)(); }); });
+            [this, handler] { RunCommand(handler); });
   };
   wire("Command1", &Form1Handlers::Command1_Click);
   wire("Command2", &Form1Handlers::Command2_Click);
   wire("Command3", &Form1Handlers::Command3_Click);
+  connect(static_cast<QPushButton*>(Control("Command4")), &QPushButton::clicked, this,
+          [this] { closing_.GiveUp(); });
+}
+
+// Once the window is closing, the commands run no more.
+void Form1Window::RunCommand(void (Form1Handlers::*handler)()) {
+  if (!closing_.Active()) {
+    RunHandler(mscomm1_, [this, handler] { (handlers_.*handler)(); });
+  }
+}
+
+Form1Closing::View Form1Window::ClosingView() {
+  Form1Closing::View view;
+  view.showNotice = [this] { ShowClosingNotice(); };
+  view.lookAgain = [this] { closingLook_->start(kClosingLook); };
+  view.closeWindow = [this] { CloseForGood(); };
+  return view;
+}
+
+// The port is closed: the window goes.
+void Form1Window::CloseForGood() {
+  portClosed_ = true;
+  close();
+}
+
+// The form's controls greyed, the notice shown, and the focus on its button.
+void Form1Window::ShowClosingNotice() {
+  for (const ControlLayout& layout : Form1Description().controls) {
+    if (TakesFocus(layout)) {
+      Control(layout.name)->setEnabled(false);
+    }
+  }
+  for (const ControlLayout& layout : ClosingNotice()) {
+    Control(layout.name)->show();
+  }
+  Control("Command4")->setFocus();
+}
+
+// From the first close on, the closing looks drive the line, up to the port's close.
+void Form1Window::closeEvent(QCloseEvent* event) {
+  if (outputReady_ != nullptr) {
+    outputReady_->setEnabled(false);
+    holdOver_->stop();
+  }
+  if (!portClosed_ && !closing_.Start()) {
+    event->ignore();
+    return;
+  }
+  portClosed_ = true;
+  QWidget::closeEvent(event);
+}
+
+void Form1Window::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && closing_.NoticeShown()) {
+    closing_.GiveUp();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 // The focus walks the controls by their tab places; labels take no focus.
+// The notice's button comes last: hidden, or alone where the others are
+// greyed, it takes no place among them.
 void Form1Window::SetTabOrder() {
   std::vector<const ControlLayout*> order;
   for (const ControlLayout& layout : Form1Description().controls) {
@@ -243,6 +325,7 @@ void Form1Window::SetTabOrder() {
     }
   }
   if (!order.empty()) {
+    setTabOrder(Control(order.back()->name), Control("Command4"));
     Control(order.front()->name)->setFocus();
   }
 }
@@ -279,7 +362,7 @@ void Form1Window::WatchOutputQueue() {
 }
 
 void Form1Window::ScheduleDrain() {
-  if (!mscomm1_.PortOpen() || !mscomm1_.HasPendingOutput()) {
+  if (closing_.Active() || !mscomm1_.PortOpen() || !mscomm1_.HasPendingOutput()) {
     return;
   }
   if (const auto held = mscomm1_.OutputHeldFor(); held.count() > 0) {

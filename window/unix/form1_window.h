@@ -3,8 +3,10 @@
 #include <QWidget>
 #include <map>
 #include <memory>
+#include <span>
 #include <string_view>
 
+#include "form1_closing.h"
 #include "form1_handlers.h"
 #include "form1_layout.h"
 #include "forms_runtime.h"
@@ -28,9 +30,20 @@ class Form1Window : public QWidget, private TextSource {
   QWidget* Control(std::string_view name) const { return controls_.at(name); }
   MSComm& SerialComponent() { return mscomm1_; }
 
+ protected:
+  // While the line still carries values for the board, the window stays.
+  void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
  private:
   std::u16string Text() const override;
+  void AddControls(std::span<const ControlLayout> layouts, const QString& family, bool standIn,
+                   double commonPoints);
   QWidget* MakeControl(const ControlLayout& layout);
+  void RunCommand(void (Form1Handlers::*handler)());
+  Form1Closing::View ClosingView();
+  void ShowClosingNotice();
+  void CloseForGood();
   void WireEvents();
   void SetTabOrder();
   void WatchOutputQueue();
@@ -39,6 +52,9 @@ class Form1Window : public QWidget, private TextSource {
   MSComm mscomm1_;
   MessageBoxes messages_;
   Form1Handlers handlers_;
+  Form1Closing closing_;
+  bool portClosed_ = false;  // the window may go
+  QTimer* closingLook_ = nullptr;
   std::map<std::string_view, QWidget*> controls_;
   QLineEdit* text1_ = nullptr;
   QSocketNotifier* outputReady_ = nullptr;

@@ -16,6 +16,7 @@ GraphicalButton::GraphicalButton(const QString& caption, QColor face, QWidget* p
     : QPushButton(caption, parent), face_(face) {
   QPalette colours = palette();
   colours.setColor(QPalette::ButtonText, Qt::black);
+  colours.setColor(QPalette::Disabled, QPalette::ButtonText, Qt::darkGray);
   setPalette(colours);
 }
 

@@ -1,6 +1,7 @@
 #include "com4_helper_path.h"
 
 #include "com4_setup_status.h"
+#include "system_call.h"
 #include "win32.h"
 
 namespace brenvale {
@@ -9,9 +10,7 @@ bool RunsUnderWow64OnX64() {
   const HMODULE kernel32 = GetModuleHandleW(L"kernel32.dll");
   // Windows 10 1709 on names the system's processor, which may be ARM64.
   using IsWow64Process2Call = BOOL(WINAPI*)(HANDLE, USHORT*, USHORT*);
-  // void (*)() stands for any function, for GCC's -Wcast-function-type too.
-  if (const auto wow64Process2 = reinterpret_cast<IsWow64Process2Call>(
-          reinterpret_cast<void (*)()>(GetProcAddress(kernel32, "IsWow64Process2")))) {
+  if (const auto wow64Process2 = SystemCall<IsWow64Process2Call>(kernel32, "IsWow64Process2")) {
     USHORT process = IMAGE_FILE_MACHINE_UNKNOWN;
     USHORT system = IMAGE_FILE_MACHINE_UNKNOWN;
     return wow64Process2(GetCurrentProcess(), &process, &system) != FALSE &&
@@ -20,8 +19,7 @@ bool RunsUnderWow64OnX64() {
   // Before it, WOW64 ran 32-bit programs on x64 Windows only (and on
   // Itanium, which Windows 7 left for its servers).
   using IsWow64ProcessCall = BOOL(WINAPI*)(HANDLE, BOOL*);
-  const auto wow64Process = reinterpret_cast<IsWow64ProcessCall>(
-      reinterpret_cast<void (*)()>(GetProcAddress(kernel32, "IsWow64Process")));
+  const auto wow64Process = SystemCall<IsWow64ProcessCall>(kernel32, "IsWow64Process");
   BOOL wow64 = FALSE;
   return wow64Process != nullptr && wow64Process(GetCurrentProcess(), &wow64) != FALSE &&
          wow64 != FALSE;

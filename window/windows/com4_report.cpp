@@ -5,14 +5,18 @@
 #include <shellapi.h>
 // clang-format on
 
+#include <optional>
 #include <vector>
 
+#include "administrators_only.h"
 #include "app_texts.h"
+#include "brenvale_installs.h"
 #include "com4_helper_path.h"
 #include "com4_setup_status.h"
 #include "newer_windows.h"
 #include "port_listing.h"
 #include "program_folder.h"
+#include "system_call.h"
 
 namespace brenvale {
 namespace {
@@ -20,7 +24,9 @@ namespace {
 constexpr int kSetCom4 = 100;
 constexpr int kOpenDeviceManager = 101;
 // "Chiudi", in place of an OK: the program ends once the report is closed.
-constexpr int kClose = IDCLOSE;
+// It has the ID of a Cancel, so that Esc presses it on every system: Wine's
+// task dialog closes on Esc only through a button of that ID.
+constexpr int kClose = IDCANCEL;
 
 std::wstring SystemFile(const wchar_t* name) {
   wchar_t folder[MAX_PATH] = {};
@@ -36,9 +42,7 @@ void Tell(HWND owner, const std::string& text) {
 // every start.
 ShellExecuteExCall SystemShellExecute() {
   static const HMODULE shell32 = LoadSystemLibrary(L"shell32.dll");
-  // void (*)() stands for any function, for GCC's -Wcast-function-type too.
-  return reinterpret_cast<ShellExecuteExCall>(
-      reinterpret_cast<void (*)()>(GetProcAddress(shell32, "ShellExecuteExW")));
+  return SystemCall<ShellExecuteExCall>(shell32, "ShellExecuteExW");
 }
 
 // The system's error, or ERROR_SUCCESS.
@@ -62,8 +66,8 @@ void OpenDeviceManager(HWND report) {
   run.nShow = SW_SHOWNORMAL;
   if (const DWORD error = Execute(run); error != ERROR_SUCCESS && error != ERROR_CANCELLED) {
     Tell(report,
-         "Impossibile aprire Gestione dispositivi: aprilo dal menu Start.\nMotivo indicato "
-         "dal sistema: " +
+         "Impossibile aprire Gestione dispositivi.\nAprila tu: scrivi \"Gestione dispositivi\" "
+         "nel menu Start e premi Invio.\n\nMotivo indicato dal sistema: " +
              SystemMessage(error));
   }
 }
@@ -80,13 +84,13 @@ DWORD RunHelper(const std::wstring& helper, const std::string& device, ShellExec
   run.lpParameters = argument.c_str();
   run.nShow = SW_SHOWNORMAL;
   if (const DWORD error = Execute(run, call); error != ERROR_SUCCESS) {
-    if (error == ERROR_CANCELLED) {
-      ShowPortReport(DeclinedConsentReport(error), false, nullptr);
-    } else {
-      Tell(nullptr,
-           "Impossibile avviare brenvale-imposta-com4.exe.\nMotivo indicato dal sistema: " +
-               SystemMessage(error));
-    }
+    ShowPortReport(error == ERROR_CANCELLED
+                       ? DeclinedConsentReport(error)
+                       : PortReport{"Impossibile avviare brenvale-imposta-com4.exe, che assegna "
+                                    "COM4 alla scheda.",
+                                    "Assegna COM4 a mano: guida, capitolo 4.",
+                                    "Motivo indicato dal sistema: " + SystemMessage(error)},
+                   false, nullptr);
     return com4_setup::kRefused;
   }
   if (run.hProcess == nullptr) {
@@ -101,12 +105,10 @@ DWORD RunHelper(const std::wstring& helper, const std::string& device, ShellExec
 
 // A new Brenvale, now that the board is COM4; this one ends as it would.
 void StartAgain() {
-  std::wstring self(MAX_PATH, L'\0');
-  const DWORD length = GetModuleFileNameW(nullptr, self.data(), MAX_PATH);
-  if (length == 0 || length >= MAX_PATH) {
+  const std::wstring self = ProgramPath();
+  if (self.empty()) {
     return;
   }
-  self.resize(length);
   std::wstring command = L"\"" + self + L"\"";
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
@@ -139,11 +141,87 @@ HRESULT CALLBACK Events(HWND dialog, UINT event, WPARAM wParam, LPARAM, LONG_PTR
   return S_OK;
 }
 
+// The label of the expanded details' control: "Nascondi i passaggi" for
+// "Mostra i passaggi per farlo a mano", "Nascondi i dettagli" else.
+std::string HideLabel(const std::string& showLabel) {
+  return showLabel.rfind("Mostra i passaggi", 0) == 0 ? "Nascondi i passaggi"
+                                                      : "Nascondi i dettagli";
+}
+
+PortReport UnsafeReport(const OpenPart& open) {
+  return UnsafeCom4HelperReport(Utf8FromWide(open.path), Utf8FromWide(open.who),
+                                open.error == ERROR_SUCCESS ? "" : SystemMessage(open.error));
+}
+
+std::string UnsafeDetails(const OpenPart& open) {
+  return UnsafeCom4HelperDetails(Utf8FromWide(open.path), Utf8FromWide(open.who),
+                                 open.error == ERROR_SUCCESS ? "" : SystemMessage(open.error));
+}
+
+// What the report of a missing COM4 offers for the board: the helper to
+// start with its button, or why there is none, in place of the button.
+struct Com4Offer {
+  std::string device;   // the board's instance id
+  std::wstring helper;  // "" where none may be started
+  std::string action;   // in place of the report's own, "" for none
+  std::string details;  // before the report's own
+};
+
+// Both installs, where Windows lists Brenvale for all users and for this
+// user, and which one runs.
+std::string InstallsNote() {
+  const BrenvaleInstalls installs = FindBrenvaleInstalls();
+  if (installs.allUsers.empty() || installs.thisUser.empty()) {
+    return {};
+  }
+  const std::wstring here = ProgramFolder();
+  const RunningInstall running = SameFolder(here, installs.allUsers)   ? RunningInstall::kAllUsers
+                                 : SameFolder(here, installs.thisUser) ? RunningInstall::kThisUser
+                                                                       : RunningInstall::kOther;
+  return TwoInstallsNote(Utf8FromWide(installs.allUsers), Utf8FromWide(installs.thisUser),
+                         running) +
+         "\n\n";
+}
+
+Com4Offer OfferFor(const std::vector<SerialPortInfo>& ports) {
+  Com4Offer offer;
+  offer.details = InstallsNote();
+  const SerialPortInfo* board = FirstBoard(ports);
+  if (board == nullptr || board->device.empty()) {
+    return offer;
+  }
+  offer.device = board->device;
+  const std::wstring helper = Com4HelperPath(ProgramFolder() + L"\\");
+  if (GetFileAttributesW(helper.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    offer.action = kAskForCom4Action;
+    offer.details = NoCom4HelperDetails() + "\n\n" + offer.details;
+  } else if (const std::optional<OpenPart> open = FirstPartOpenToOthers(helper)) {
+    offer.action = kAskForCom4Action;
+    offer.details = UnsafeDetails(*open) + "\n\n" + offer.details;
+  } else {
+    offer.helper = helper;
+    offer.action = kSetCom4Action;
+  }
+  return offer;
+}
+
 }  // namespace
 
 bool SetBoardToCom4(const std::wstring& helper, const std::string& device,
-                    ShellExecuteExCall shellExecute) {
-  if (RunHelper(helper, device, shellExecute) != com4_setup::kReady) {
+                    ShellExecuteExCall shellExecute, const ReadGuard& read) {
+  // Asked again at the last moment: no consent is asked for a helper that
+  // others may have changed since the report was shown.
+  if (const std::optional<OpenPart> open = FirstPartOpenToOthers(helper, read)) {
+    ShowPortReport(UnsafeReport(*open), false, nullptr);
+    return false;
+  }
+  const DWORD status = RunHelper(helper, device, shellExecute);
+  if (status == com4_setup::kUnsafePlace) {
+    // The helper judged its place itself, elevated, and showed nothing.
+    ShowPortReport(UnsafeReport(FirstPartOpenToOthers(helper, read).value_or(OpenPart{helper, {}})),
+                   false, nullptr);
+  }
+  if (status != com4_setup::kReady) {
     return false;
   }
   StartAgain();
@@ -153,19 +231,14 @@ bool SetBoardToCom4(const std::wstring& helper, const std::string& device,
 bool ShowPortReport(const PortReport& report, bool missingCom4, HWND owner) {
   using TaskDialogIndirectCall = HRESULT(WINAPI*)(const TASKDIALOGCONFIG*, int*, int*, BOOL*);
   // Common Controls 6, as the manifest asks for it.
-  const auto show = reinterpret_cast<TaskDialogIndirectCall>(reinterpret_cast<void (*)()>(
-      GetProcAddress(LoadLibraryW(L"comctl32.dll"), "TaskDialogIndirect")));
+  const auto show =
+      SystemCall<TaskDialogIndirectCall>(LoadLibraryW(L"comctl32.dll"), "TaskDialogIndirect");
   if (show == nullptr) {
     return false;
   }
-  const std::vector<SerialPortInfo> ports =
-      missingCom4 ? PortsOrNone() : std::vector<SerialPortInfo>();
-  const SerialPortInfo* board = FirstBoard(ports);
-  const std::wstring helper = Com4HelperPath(ProgramFolder() + L"\\");
-  const bool canSetCom4 = board != nullptr && !board->device.empty() &&
-                          GetFileAttributesW(helper.c_str()) != INVALID_FILE_ATTRIBUTES;
+  const Com4Offer offer = missingCom4 ? OfferFor(PortsOrNone()) : Com4Offer{};
   std::vector<TASKDIALOG_BUTTON> buttons;
-  if (canSetCom4) {
+  if (!offer.helper.empty()) {
     buttons.push_back({kSetCom4, L"Assegna COM4 alla scheda"});
   } else if (missingCom4) {
     buttons.push_back({kOpenDeviceManager, L"Apri Gestione dispositivi"});
@@ -173,9 +246,10 @@ bool ShowPortReport(const PortReport& report, bool missingCom4, HWND owner) {
   buttons.push_back({kClose, L"Chiudi"});
   const std::wstring title = Wide(kAppTitle);
   const std::wstring problem = WideFromUtf8(report.problem);
-  const std::wstring action = WideFromUtf8(canSetCom4 ? kSetCom4Action : report.action);
-  const std::wstring details = WideFromUtf8(report.details);
+  const std::wstring action = WideFromUtf8(offer.action.empty() ? report.action : offer.action);
+  const std::wstring details = WideFromUtf8(offer.details + report.details);
   const std::wstring label = WideFromUtf8(report.detailsLabel);
+  const std::wstring hide = WideFromUtf8(HideLabel(report.detailsLabel));
   TASKDIALOGCONFIG config{};
   config.cbSize = sizeof config;
   config.hwndParent = owner;
@@ -187,18 +261,19 @@ bool ShowPortReport(const PortReport& report, bool missingCom4, HWND owner) {
   if (!details.empty()) {
     config.pszExpandedInformation = details.c_str();
     config.pszCollapsedControlText = label.c_str();
+    config.pszExpandedControlText = hide.c_str();
   }
   config.cButtons = static_cast<UINT>(buttons.size());
   config.pButtons = buttons.data();
-  config.nDefaultButton = kClose;
+  config.nDefaultButton = kClose;  // Enter closes it, as Esc does
   config.pfCallback = Events;
   config.lpCallbackData = owner == nullptr ? 1 : 0;
   int pressed = kClose;
   if (FAILED(show(&config, &pressed, nullptr, nullptr))) {
     return false;
   }
-  if (pressed == kSetCom4 && board != nullptr) {
-    SetBoardToCom4(helper, board->device, SystemShellExecute());
+  if (pressed == kSetCom4) {
+    SetBoardToCom4(offer.helper, offer.device, SystemShellExecute());
   }
   return true;
 }

@@ -10,12 +10,16 @@ namespace brenvale {
 inline constexpr wchar_t kForm1WindowClass[] = L"BrenvaleForm1";
 
 // The child-window ID of each control: its place in Form1's description,
-// from 100 on, so that tools and tests can find it with GetDlgItem.
+// from 100 on, and after those the closing notice's, so that tools and tests
+// can find it with GetDlgItem.
 inline int Form1ControlId(std::string_view name) {
-  const auto controls = Form1Description().controls;
-  for (std::size_t i = 0; i < controls.size(); ++i) {
-    if (controls[i].name == name) {
-      return 100 + static_cast<int>(i);
+  int id = 100;
+  for (const auto& controls : {Form1Description().controls, ClosingNotice()}) {
+    for (const ControlLayout& control : controls) {
+      if (control.name == name) {
+        return id;
+      }
+      ++id;
     }
   }
   return 0;

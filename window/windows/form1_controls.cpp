@@ -44,7 +44,7 @@ DWORD StyleOf(const ControlLayout& layout) {
 // Controls are made in focus order, which is the order Tab walks. A label
 // that names a control comes just before it, where Active Accessibility looks
 // for the name of an edit control; the other labels come last. Labels take no
-// focus.
+// focus. The closing notice comes after all, hidden.
 void Form1Window::CreateControls() {
   std::vector<const ControlLayout*> focusable;
   std::vector<const ControlLayout*> captions;
@@ -66,6 +66,9 @@ void Form1Window::CreateControls() {
     order.push_back(layout);
   }
   order.insert(order.end(), captions.begin(), captions.end());
+  for (const ControlLayout& layout : ClosingNotice()) {
+    order.push_back(&layout);
+  }
   const auto instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(hwnd_, GWLP_HINSTANCE));
   for (const ControlLayout* layout : order) {
     HWND control = CreateWindowExW(
@@ -89,6 +92,9 @@ void Form1Window::CreateControls() {
     if (layout->kind == ControlKind::kOptionButton) {
       SendMessageW(control, BM_SETCHECK, layout->selected ? BST_CHECKED : BST_UNCHECKED, 0);
     }
+  }
+  for (const ControlLayout& layout : ClosingNotice()) {
+    ShowWindow(Control(layout.name), SW_HIDE);
   }
 }
 

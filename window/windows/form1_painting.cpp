@@ -30,7 +30,8 @@ LRESULT Form1Window::ColorStatic(HDC dc, HWND control) {
 }
 
 // A graphical button: its face in its colour, raised or, while pressed,
-// sunken, its caption wrapped and centred, a focus rectangle when focused.
+// sunken, its caption wrapped and centred, grey while the button is off, a
+// focus rectangle when focused.
 void Form1Window::DrawButton(const DRAWITEMSTRUCT& item) {
   const auto layout = layouts_.find(item.hwndItem);
   if (layout == layouts_.end()) {
@@ -46,7 +47,8 @@ void Form1Window::DrawButton(const DRAWITEMSTRUCT& item) {
   GetWindowTextW(item.hwndItem, caption, 256);
   const HGDIOBJ oldFont = SelectObject(dc, fonts_.at(layout->second));
   SetBkMode(dc, TRANSPARENT);
-  SetTextColor(dc, RGB(0, 0, 0));
+  SetTextColor(dc,
+               (item.itemState & ODS_DISABLED) != 0 ? GetSysColor(COLOR_GRAYTEXT) : RGB(0, 0, 0));
   RECT text = face;
   InflateRect(&text, -3, -3);
   RECT measured = text;

@@ -17,7 +17,8 @@ void form1_window::Refused(const char* what) { RefusedBySystem(what); }
 
 Form1Window::Form1Window(HINSTANCE instance, std::unique_ptr<SerialBackend> serialPorts)
     : mscomm1_(std::move(serialPorts)),
-      handlers_(*this, mscomm1_, messages_, [this] { DestroyWindow(hwnd_); }) {
+      handlers_(*this, mscomm1_, messages_, [this] { RequestClose(); }),
+      closing_(mscomm1_, ClosingView()) {
   const FormDescription& form = Form1Description();
   formBrush_ = CreateSolidBrush(ToColorRef(form.background));
   hwnd_ = CreateTopWindow(
@@ -99,7 +100,15 @@ LRESULT Form1Window::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         DrainLine();
         return 0;
       }
+      if (wParam == kClosingTimer) {
+        KillTimer(hwnd_, kClosingTimer);
+        closing_.Look();
+        return 0;
+      }
       return DefWindowProcW(hwnd_, message, wParam, lParam);
+    case WM_CLOSE:
+      RequestClose();
+      return 0;
     case WM_DESTROY:
       SetMessageOwner(nullptr);  // later boxes stand on their own
       PostQuitMessage(0);
@@ -109,11 +118,18 @@ LRESULT Form1Window::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   }
 }
 
+// Once the window is closing, the commands run no more; "Interrompi", or Esc
+// on the closing notice (the dialog keys make it IDCANCEL), gives the rest
+// up.
 void Form1Window::OnCommand(int id, int code) {
   if (code != BN_CLICKED) {
     return;
   }
-  if (id == Form1ControlId("Command1")) {
+  if (id == Form1ControlId("Command4") || (id == IDCANCEL && closing_.NoticeShown())) {
+    closing_.GiveUp();
+  } else if (closing_.Active()) {
+    return;
+  } else if (id == Form1ControlId("Command1")) {
     RunHandler(mscomm1_, [this] { handlers_.Command1_Click(); });
   } else if (id == Form1ControlId("Command2")) {
     RunHandler(mscomm1_, [this] { handlers_.Command2_Click(); });

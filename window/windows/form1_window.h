@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "form1_closing.h"
 #include "form1_handlers.h"
 #include "form1_layout.h"
 #include "forms_runtime.h"
@@ -19,8 +20,9 @@ namespace brenvale {
 // component; the handlers decide what events do. Its parts: the window and
 // its messages (form1_window.cpp), the controls (form1_controls.cpp), the
 // layout at the DPI (form1_window_dpi.cpp), the painting
-// (form1_painting.cpp), and the message loop with the line
-// (form1_message_loop.cpp).
+// (form1_painting.cpp), the message loop with the line
+// (form1_message_loop.cpp), and its close while the line still carries
+// values (form1_window_closing.cpp).
 class Form1Window : private TextSource, private WindowMessages {
  public:
   // Throws std::runtime_error when the system will not make the window.
@@ -54,6 +56,9 @@ class Form1Window : private TextSource, private WindowMessages {
   LRESULT ColorStatic(HDC dc, HWND control);
   void DrawButton(const DRAWITEMSTRUCT& item);
   void OnCommand(int id, int code);
+  void RequestClose();
+  Form1Closing::View ClosingView();
+  void ShowClosingNotice();
   void WaitForMessage();
   bool DrainLine();
   std::u16string Text() const override;
@@ -61,6 +66,7 @@ class Form1Window : private TextSource, private WindowMessages {
   MSComm mscomm1_;
   MessageBoxes messages_;
   Form1Handlers handlers_;
+  Form1Closing closing_;
   HWND hwnd_ = nullptr;
   UINT dpi_ = 96;
   std::map<std::string_view, HWND> controls_;

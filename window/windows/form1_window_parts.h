@@ -17,6 +17,9 @@ inline constexpr DWORD kFrameStyle =
 inline constexpr UINT_PTR kLineTimer = 1;
 inline constexpr UINT kLineLookMs = 10;
 
+// While the window closes, a timer takes each look at the line.
+inline constexpr UINT_PTR kClosingTimer = 2;
+
 inline COLORREF ToColorRef(Rgb rgb) { return RGB(rgb.red, rgb.green, rgb.blue); }
 
 // A step of making the window that the system refused, with its reason.

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "system_call.h"
+
 namespace brenvale {
 namespace {
 
@@ -10,11 +12,7 @@ bool g_oldest = false;
 // The address of a function of a DLL already loaded, or nullptr.
 template <typename Function>
 Function Find(HMODULE library, const char* name) {
-  if (g_oldest || library == nullptr) {
-    return nullptr;
-  }
-  // void (*)() stands for any function, for GCC's -Wcast-function-type too.
-  return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(library, name)));
+  return g_oldest ? nullptr : SystemCall<Function>(library, name);
 }
 
 HMODULE User32() { return GetModuleHandleW(L"user32.dll"); }

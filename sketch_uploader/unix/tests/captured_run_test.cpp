@@ -1,5 +1,6 @@
 // Running a program to its end: contained, it leaves nothing behind and
-// nothing it leaves holds the run; a deadline that moves is taken as it is.
+// nothing it leaves holds the run; a deadline that moves is taken as it is;
+// its stdin is given while its output is read, whatever it makes of it.
 #include "captured_run.h"
 
 #include <gtest/gtest.h>
@@ -37,8 +38,12 @@ const std::string kStraggler = std::string("sleep") + '\0' + "47" + '\0';
 
 TEST(CapturedRunTest, AContainedProgramThatForksEndsWithItsEndAndTakesItsChildren) {
   const Clock::time_point start = Clock::now();
-  const CapturedRun run = RunCaptured(
-      {.argv = kForking, .program = {}, .workingDirectory = {}, .extraEnv = {}, .contained = true});
+  const CapturedRun run = RunCaptured({.argv = kForking,
+                                       .program = {},
+                                       .workingDirectory = {},
+                                       .extraEnv = {},
+                                       .contained = true,
+                                       .input = {}});
   std::printf("  fine dopo %.2f s\n", SecondsSince(start));
   EXPECT_LT(SecondsSince(start), 2.0);
   EXPECT_EQ(run.exitStatus, 3);
@@ -52,7 +57,8 @@ TEST(CapturedRunTest, AThrowingOutputCallbackStillEndsAndWaitsForTheProgram) {
                             .program = {},
                             .workingDirectory = {},
                             .extraEnv = {},
-                            .contained = true},
+                            .contained = true,
+                            .input = {}},
                            [](std::string_view) { throw std::runtime_error("callback"); }),
                std::runtime_error);
   EXPECT_LT(SecondsSince(start), 2.0);
@@ -70,8 +76,65 @@ TEST(CapturedRunTest, ADeadlineThatTurnsToMinBetweenLooksStopsTheRun) {
        .program = {},
        .workingDirectory = {},
        .extraEnv = {},
-       .contained = true},
+       .contained = true,
+       .input = {}},
       {}, [&looks] { return ++looks % 2 == 1 ? Clock::now() + 1h : Clock::time_point::min(); });
+  EXPECT_TRUE(run.stopped);
+  EXPECT_EQ(run.exitStatus, 128 + 9);
+  EXPECT_LT(SecondsSince(start), 2.0);
+}
+
+// More than a pipe holds, so that a program that echoes its input fills
+// its output while its input is still being given.
+const std::string kInput = [] {
+  std::string bytes(1 << 20, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    bytes[i] = static_cast<char>('a' + i % 26);
+  }
+  return bytes;
+}();
+
+// A program that reads all, one that reads nothing and ends, one that
+// closes its stdin half read, one that reads late: none holds the run, and
+// none ends this program with a SIGPIPE.
+TEST(CapturedRunTest, TheInputIsGivenAsTheProgramTakesItAndDroppedOnceItNoLongerDoes) {
+  const struct {
+    std::vector<std::string> argv;
+    int status;
+    std::string output;
+  } cases[] = {
+      {{"cat"}, 0, kInput},
+      {{"sh", "-c", "exit 4"}, 4, ""},
+      {{"sh", "-c", "head -c 100000 >/dev/null; exec 0<&-; echo closed"}, 0, "closed\n"},
+      {{"sh", "-c", "sleep 0.3; wc -c"}, 0, std::to_string(kInput.size()) + "\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.argv.back());
+    const Clock::time_point start = Clock::now();
+    const CapturedRun run = RunCaptured({.argv = c.argv,
+                                         .program = {},
+                                         .workingDirectory = {},
+                                         .extraEnv = {},
+                                         .contained = true,
+                                         .input = kInput});
+    std::printf("  %s: %.2f s\n", c.argv.back().c_str(), SecondsSince(start));
+    EXPECT_EQ(run.exitStatus, c.status);
+    EXPECT_EQ(run.output.size(), c.output.size());
+    EXPECT_TRUE(run.output == c.output);
+  }
+}
+
+// A program that never takes its input and never ends is stopped at the
+// deadline, and the run ends within its bound.
+TEST(CapturedRunTest, AProgramThatNeverTakesItsInputIsStoppedAtTheDeadline) {
+  const Clock::time_point start = Clock::now();
+  const CapturedRun run = RunCaptured({.argv = {"sleep", "50"},
+                                       .program = {},
+                                       .workingDirectory = {},
+                                       .extraEnv = {},
+                                       .contained = true,
+                                       .input = kInput},
+                                      {}, [start] { return start + 200ms; });
   EXPECT_TRUE(run.stopped);
   EXPECT_EQ(run.exitStatus, 128 + 9);
   EXPECT_LT(SecondsSince(start), 2.0);

@@ -4,11 +4,15 @@
 
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <regex>
 #include <string>
 
 #include "child_process.h"
+#include "mscomm.h"
 #include "pseudo_terminal.h"
+#include "serial_error.h"
+#include "serial_port.h"
 #include "x11_user.h"
 
 namespace brenvale {
@@ -78,6 +82,77 @@ TEST(BrenvaleProgramTest, EnterHeldTenSecondsOnSendThenEsciFreesCom4AtOnce) {
       "COM4 held %lld ms after Esci; %zu entries of \"128\" reached the board\n",
       static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(held).count()),
       (received.size() - 1) / 3);
+}
+
+// Whether another program may take COM4 now: an exclusive open succeeds.
+bool Com4IsFree(const testing::PseudoTerminal& board) {
+  MSComm other(std::make_unique<PosixSerialPort>([&board](int) { return board.SlavePath(); },
+                                                 std::chrono::milliseconds{}));
+  other.SetCommPort(4);
+  try {
+    other.SetPortOpen(true);
+  } catch (const SerialError&) {
+    return false;
+  }
+  other.SetPortOpen(false);
+  return true;
+}
+
+long long MsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                               start)
+      .count();
+}
+
+// The board stops taking data and the user presses Esci: the window stays,
+// saying that Brenvale is still sending. "Interrompi" then frees COM4 and
+// ends the program at once, long before the line would be given up on. Or
+// the board takes data again: the values arrive in order, and the program
+// ends by itself.
+TEST(BrenvaleProgramTest, ClosedWhileTheBoardTakesNoDataItEndsOnInterrompiOrOnceAllIsSent) {
+  for (const bool interrompi : {true, false}) {
+    SCOPED_TRACE(interrompi ? "Interrompi" : "the board reads again");
+    testing::PseudoTerminal board;
+    auto brenvale = StartBrenvale(board.SlavePath());
+    const std::string window = FindWindow(kMainTitle);
+    ASSERT_FALSE(window.empty()) << "the window did not appear";
+    Type(window, "128");
+    Click(window, "Command1");
+    ASSERT_EQ(board.Read(3, 5000ms), "128");  // the board has started
+    board.StopOutput();
+    Type(window, "42");
+    Click(window, "Command1");
+    Click(window, "Command2");
+    Click(window, "Command3");
+    EXPECT_EQ(brenvale.Exit(1s), -1) << "the program ended with values unsent";
+    EXPECT_FALSE(FindWindow(kMainTitle, 1).empty()) << "the window went with values unsent";
+    if (interrompi) {
+      // Pressed again should the notice not show yet on a busy machine.
+      const auto pressed = std::chrono::steady_clock::now();
+      bool free = false;
+      for (long long clicked = -1000; !free && MsSince(pressed) < 8000;) {
+        if (MsSince(pressed) - clicked >= 1000) {
+          clicked = MsSince(pressed);
+          Click(window, "Command4");
+        }
+        free = Com4IsFree(board);
+      }
+      const long long freed = MsSince(pressed);
+      EXPECT_EQ(brenvale.Exit(10s), 0);
+      const long long ended = MsSince(pressed);
+      EXPECT_TRUE(free);
+      // Well within the 10.5 s after which the stalled line is given up.
+      EXPECT_LT(ended, 5000) << "the program waited for the line";
+      std::printf("after Interrompi: COM4 free in %lld ms, the program ended in %lld ms\n", freed,
+                  ended);
+      board.ResumeOutput();
+      EXPECT_EQ(board.ReadUntilQuiet(200ms), "");
+    } else {
+      board.ResumeOutput();
+      EXPECT_EQ(board.Read(3, 5000ms), "420");
+      EXPECT_EQ(brenvale.Exit(10s), 0);
+    }
+  }
 }
 
 TEST(BrenvaleProgramTest, WithoutCom4TheErrorIsReportedNoWindowOpensAndTheExitFails) {

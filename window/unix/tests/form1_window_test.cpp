@@ -19,6 +19,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <limits>
@@ -156,10 +157,13 @@ TEST_F(Form1WindowTest, RealisesTheDescriptionInPixelsTextsColoursAndFonts) {
 // form's sizes: what it needs, measured in the face the control draws with,
 // against the box. Run again with a fontconfig that offers one face alone,
 // DejaVu Sans or one of the URW faces (BRENVALE_TEST_FACE names the face that
-// run must get).
+// run must get). The closing notice's texts too.
 TEST_F(Form1WindowTest, EveryTextShowsWholeInItsBox) {
   StartWindow();
-  for (const ControlLayout& layout : Form1Description().controls) {
+  std::vector<ControlLayout> layouts(Form1Description().controls.begin(),
+                                     Form1Description().controls.end());
+  layouts.insert(layouts.end(), ClosingNotice().begin(), ClosingNotice().end());
+  for (const ControlLayout& layout : layouts) {
     if (layout.kind == ControlKind::kSerialComponent || layout.kind == ControlKind::kTextBox) {
       continue;
     }
@@ -369,6 +373,120 @@ TEST_F(Form1WindowTest, ExitAndTheFrameCloseTheWindowWithoutAQuestion) {
   EXPECT_TRUE(AnswerMessageBoxes([&] { window->close(); }).empty());
   EXPECT_FALSE(window->isVisible());
   EXPECT_EQ(board.ReadUntilQuiet(std::chrono::milliseconds(50)), "");
+}
+
+// Closing while the board takes no data (nobody reads the far end; the
+// pseudo-terminal holds 12 KB at most): the window stays, at once says that
+// Brenvale is still sending, with the form's controls greyed and the focus
+// on "Interrompi". That button, clicked or pressed with Enter, or Esc,
+// gives the rest up: the window goes and COM4 is free for another program
+// at once.
+TEST_F(Form1WindowTest, ClosingOnAStalledLineSaysSoAtOnceAndGivingUpFreesCom4) {
+  for (const int key : {0, int{Qt::Key_Return}, int{Qt::Key_Escape}}) {
+    SCOPED_TRACE(key == 0 ? "a click" : "key " + std::to_string(key));
+    StartWindow();
+    Text1()->setText(QString(30000, '0') + "128");
+    Button("Command1")->click();
+    const auto closing = std::chrono::steady_clock::now();
+    Button("Command3")->click();
+    EXPECT_TRUE(window->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->Control("Label4")->isVisible(); }, 5000));
+    std::printf("still sending shown %lld ms after Esci\n",
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                           std::chrono::steady_clock::now() - closing)
+                                           .count()));
+    EXPECT_EQ(static_cast<QLabel*>(window->Control("Label4"))->text(),
+              "Brenvale sta inviando gli ultimi valori alla scheda...");
+    for (const char* control : {"Text1", "Command1", "Command2", "Command3", "Option1"}) {
+      EXPECT_FALSE(window->Control(control)->isEnabled()) << control;
+    }
+    EXPECT_TRUE(Button("Command4")->isVisible());
+    EXPECT_EQ(Button("Command4")->text(), "Interrompi");
+    EXPECT_EQ(QApplication::focusWidget(), Button("Command4"));
+    EXPECT_TRUE(window->SerialComponent().PortOpen());
+
+    if (key != 0) {
+      QTest::keyClick(Button("Command4"), static_cast<Qt::Key>(key));
+    } else {
+      Button("Command4")->click();
+    }
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(window->SerialComponent().PortOpen());
+    MSComm other(std::make_unique<PosixSerialPort>([this](int) { return board.SlavePath(); },
+                                                   std::chrono::milliseconds{}));
+    other.SetCommPort(4);
+    EXPECT_NO_THROW(other.SetPortOpen(true));
+    other.SetPortOpen(false);
+    board.ReadUntilQuiet(std::chrono::milliseconds(50));  // what the line took before
+  }
+}
+
+// Closed with the frame while the board takes no data, then the board reads
+// again: every value the user sent reaches it, in order, and the window
+// goes by itself, the port closed.
+TEST_F(Form1WindowTest, ClosedOnAStalledLineThatMovesAgainItDeliversEveryValueAndGoesByItself) {
+  StartWindow();
+  const QString entry = QString(30000, '0') + "128";
+  Text1()->setText(entry);
+  Button("Command1")->click();
+  Button("Command2")->click();
+  window->close();
+  EXPECT_TRUE(window->isVisible());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->Control("Label4")->isVisible(); }, 5000));
+
+  std::string received;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (window->isVisible() && std::chrono::steady_clock::now() < deadline) {
+    received += board.Read(65536, std::chrono::milliseconds(5));
+    QApplication::processEvents();
+  }
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_FALSE(window->SerialComponent().PortOpen());
+  received += board.ReadUntilQuiet(std::chrono::milliseconds(100));
+  EXPECT_TRUE(received == entry.toStdString() + "0") << received.size() << " bytes";
+}
+
+// Closing with a line that takes what there is shows nothing: the window
+// goes as soon as the line has carried the last value.
+TEST_F(Form1WindowTest, ClosingWithALineThatTakesItAllShowsNoNotice) {
+  StartWindow();
+  Text1()->setText("128");
+  Button("Command1")->click();
+  Button("Command3")->click();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 5000));
+  EXPECT_TRUE(window->Control("Label4")->isHidden());
+  EXPECT_FALSE(window->SerialComponent().PortOpen());
+  EXPECT_EQ(board.ReadUntilQuiet(), "128");
+}
+
+// Left alone, a line that takes nothing is given up in time, with the
+// report of a board that stopped taking data, and the program ends with 1.
+TEST_F(Form1WindowTest, ClosingOnALineThatStaysStalledEndsWithItsReport) {
+  StartWindow();
+  Text1()->setText(QString(30000, '0') + "128");
+  Button("Command1")->click();
+  QTimer esci;
+  esci.setSingleShot(true);
+  QObject::connect(&esci, &QTimer::timeout, [&] { Button("Command3")->click(); });
+  QTimer giveUp;  // ends the loop, should it go on
+  giveUp.setSingleShot(true);
+  QObject::connect(&giveUp, &QTimer::timeout, [] { QCoreApplication::exit(-2); });
+  int status = -1;
+  const auto shown = AnswerMessageBoxes(
+      [&] {
+        esci.start(0);
+        giveUp.start(60000);
+        status = QCoreApplication::exec();
+      },
+      0, std::chrono::milliseconds(300));
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(
+      shown[0].text,
+      "La scheda su COM4 ha smesso di ricevere dati: gli ultimi valori non le sono arrivati.");
+  EXPECT_NE(shown[0].detailedText.indexOf(" byte non trasmessi: la linea non li accetta"), -1)
+      << shown[0].detailedText.toStdString();
+  EXPECT_EQ(status, 1);
+  EXPECT_FALSE(window->SerialComponent().PortOpen());
 }
 
 // On a computer with no serial port at all (an empty sysfs stands in).

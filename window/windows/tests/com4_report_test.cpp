@@ -4,6 +4,13 @@
 
 #include <gtest/gtest.h>
 
+// clang-format off
+#include <sddl.h>
+// clang-format on
+
+#include <filesystem>
+#include <fstream>
+
 #include "forms_runtime.h"
 #include "message_box_watcher.h"
 #include "serial_error.h"
@@ -53,19 +60,91 @@ TEST(Com4ReportTest, EveryPortReportShowsItsThreePartsInATaskDialog) {
       << report.details;
 }
 
+// Enter and Esc close a report: "Chiudi" is its default button, and the
+// focus starts on it, not on the control that shows the details.
+TEST(Com4ReportTest, EnterAndEscCloseAReport) {
+  const SerialError busy(Kind::kBusy, "COM4", "\\\\.\\COM4", SystemReason{"Accesso negato", 5});
+  const SerialError error(busy, ReportOfBusyPort({}));
+  for (const WPARAM key : {WPARAM{VK_RETURN}, WPARAM{VK_ESCAPE}}) {
+    const auto shown = testing::AnswerMessageBoxes(
+        nullptr, [&] { ReportError(error); }, key);
+    ASSERT_EQ(shown.size(), 1u) << "key " << key;
+    EXPECT_EQ(shown[0].instruction, Wide8(error.report().problem));
+  }
+}
+
+// A helper in a folder that the test's user made, as the per-user install
+// and the zips are, which Wine gives to that user.
+class HelperInUsersFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directories(folder);
+    std::ofstream(helper).put('x');
+  }
+  void TearDown() override { std::filesystem::remove_all(folder); }
+
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                       ("brenvale-report-" + std::to_string(GetCurrentProcessId()));
+  const std::filesystem::path helper = folder / "brenvale-imposta-com4.exe";
+};
+
+int g_started = 0;
+
 BOOL WINAPI DeclinedConsent(SHELLEXECUTEINFOW*) {
+  ++g_started;
   SetLastError(ERROR_CANCELLED);
   return FALSE;
 }
 
-// The user answers No to Windows' consent prompt: ShellExecuteExW fails
-// with ERROR_CANCELLED, and the report says so and how to try again.
-TEST(Com4ReportTest, ADeclinedConsentPromptSaysThatCom4WasNotSetAndHowToRetry) {
+// Every part of the path guarded as an install for all users is.
+DWORD AdministratorsOnly(const std::wstring&, PSECURITY_DESCRIPTOR* descriptor) {
+  return ConvertStringSecurityDescriptorToSecurityDescriptorW(
+             L"O:BAD:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;0x1200a9;;;BU)", SDDL_REVISION_1, descriptor,
+             nullptr)
+             ? ERROR_SUCCESS
+             : GetLastError();
+}
+
+// Where others than administrators may change the helper's file, Brenvale
+// asks for no consent: it starts nothing, and says why and what to do.
+TEST_F(HelperInUsersFolder, BrenvaleStartsNoHelperThatOthersMayChange) {
+  g_started = 0;
   bool set = true;
   const auto shown = testing::AnswerMessageBoxes(nullptr, [&] {
-    set = SetBoardToCom4(L"C:\\Brenvale\\brenvale-imposta-com4.exe",
-                         "USB\\VID_2341&PID_0043\\BRENVALE", DeclinedConsent);
+    set = SetBoardToCom4(helper.wstring(), "USB\\VID_2341&PID_0043\\BRENVALE", DeclinedConsent);
   });
+  EXPECT_FALSE(set);
+  EXPECT_EQ(g_started, 0);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].instruction,
+            L"COM4 non è stata assegnata alla scheda: Brenvale non avvia il programma che la "
+            L"assegna da dove si trova.");
+  EXPECT_EQ(shown[0].content,
+            L"Chiedi all'insegnante (o al tecnico della scuola) di assegnare COM4 alla scheda: "
+            L"serve un amministratore.");
+  const std::wstring why =
+      L"Brenvale non avvia brenvale-imposta-com4.exe, che funziona come "
+      L"amministratore, perché anche ";
+  EXPECT_EQ(shown[0].expanded.rfind(why, 0), 0u) << shown[0].expanded;
+  EXPECT_NE(shown[0].expanded.find(L", non solo gli amministratori, può modificare " +
+                                   helper.wstring() + L"."),
+            std::wstring::npos)
+      << shown[0].expanded;
+  EXPECT_NE(shown[0].expanded.find(L"installare Brenvale \"Per tutti gli utenti\""),
+            std::wstring::npos);
+  EXPECT_EQ(shown[0].buttons.back(), L"Chiudi");
+}
+
+// The user answers No to Windows' consent prompt: ShellExecuteExW fails
+// with ERROR_CANCELLED, and the report says so and how to try again.
+TEST_F(HelperInUsersFolder, ADeclinedConsentPromptSaysThatCom4WasNotSetAndHowToRetry) {
+  g_started = 0;
+  bool set = true;
+  const auto shown = testing::AnswerMessageBoxes(nullptr, [&] {
+    set = SetBoardToCom4(helper.wstring(), "USB\\VID_2341&PID_0043\\BRENVALE", DeclinedConsent,
+                         AdministratorsOnly);
+  });
+  EXPECT_EQ(g_started, 1);
   EXPECT_FALSE(set);
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].instruction,

@@ -18,6 +18,9 @@
 //   form1_driver responsive SECONDS      Form1 answers (0), or not before SECONDS are over
 //                                        or while it hangs (1)
 //   form1_driver close                   closes Form1 through its frame
+//   form1_driver wait-notice SECONDS     Form1 shows its closing notice, with its
+//                                        controls greyed (0, printing the notice's
+//                                        line), or not before SECONDS are over (1)
 //   form1_driver key KEY                 presses KEY (return, space, tab, escape) in
 //                                        the control that has the focus
 //   form1_driver focused                 prints the name of the control that has the focus
@@ -160,6 +163,29 @@ int PressKey(const std::string& name) {
   return SendMessageTimeoutW(Form1(), WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &result) != 0 ? 0 : 1;
 }
 
+// Waits for Form1's closing notice: its line and its button shown, and the
+// form's controls greyed.
+int WaitForNotice(double seconds) {
+  const auto shown = [] {
+    HWND line = Control("Label4");
+    return IsWindowVisible(line) && IsWindowVisible(Control("Command4")) ? line : nullptr;
+  };
+  HWND line = WaitFor(shown, seconds);
+  if (line == nullptr) {
+    return 1;
+  }
+  for (const ControlLayout& layout : Form1Description().controls) {
+    if (TakesFocus(layout) && IsWindowEnabled(Control(layout.name))) {
+      std::fprintf(stderr, "%s is not greyed\n", std::string(layout.name).c_str());
+      return 1;
+    }
+  }
+  wchar_t text[256] = {};
+  GetWindowTextW(line, text, 256);
+  PrintLine(text);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -222,14 +248,19 @@ int main(int argc, char* argv[]) {
     return PressKey(argument);
   }
   if (command == "focused") {
-    for (const ControlLayout& layout : Form1Description().controls) {
-      if (layout.kind != ControlKind::kSerialComponent &&
-          Control(layout.name) == FocusedControl()) {
-        std::printf("%s\n", std::string(layout.name).c_str());
-        return 0;
+    for (const auto& controls : {Form1Description().controls, ClosingNotice()}) {
+      for (const ControlLayout& layout : controls) {
+        if (layout.kind != ControlKind::kSerialComponent &&
+            Control(layout.name) == FocusedControl()) {
+          std::printf("%s\n", std::string(layout.name).c_str());
+          return 0;
+        }
       }
     }
     return 1;
+  }
+  if (command == "wait-notice") {
+    return WaitForNotice(std::strtod(argument, nullptr));
   }
   if (command == "close") {
     return PostMessageW(Form1(), WM_CLOSE, 0, 0) ? 0 : 1;

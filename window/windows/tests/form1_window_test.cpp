@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "control_ids.h"
@@ -140,12 +141,15 @@ class Win32Form1Test : public ::testing::Test {
       }
     }
     std::size_t Pending() const override { return unsent.size(); }
+    // While stalled, the line takes nothing, and closing looks on.
+    bool ContinueClose() override { return !stalled && RecordingSerialPorts::ContinueClose(); }
     void Fail() {
       ++failedWrites;
       throw SerialError(SerialError::Kind::kLineFailed, "COM4", "COM4", "scheda scollegata");
     }
 
     bool lineGone = false;
+    bool stalled = false;
     std::string unsent;
     int failedWrites = 0;
   };
@@ -504,7 +508,79 @@ TEST_F(Win32Form1Test, ExitDestroysTheWindowAndEndsTheLoopWithoutAQuestion) {
   MSG quit{};
   ASSERT_TRUE(PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
   EXPECT_EQ(quit.wParam, 0u);
-  EXPECT_EQ(line, std::vector<std::string>{"open COM4 9600"});
+  EXPECT_EQ(line, (std::vector<std::string>{"open COM4 9600", "close"}));
+}
+
+// Runs the window's messages until the condition holds, or for 10 s; the
+// status of the end of the loop, where one was posted, goes to quit.
+bool PumpUntil(Form1Window& form1, const std::function<bool()>& done, WPARAM* quit) {
+  const DWORD start = GetTickCount();
+  while (!done() && GetTickCount() - start < 10000) {
+    MSG message{};
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      if (message.message == WM_QUIT) {
+        *quit = message.wParam;
+      } else {
+        form1.DispatchOne(message);
+      }
+    }
+    Sleep(5);
+  }
+  return done();
+}
+
+// Closed while the line takes nothing: the window stays, no command runs,
+// and it soon says that Brenvale is still sending, its controls greyed and
+// the focus on "Interrompi". A click there, Enter on it or Esc gives the rest
+// up; or the line moves again, and the window goes by itself.
+TEST_F(Win32Form1Test, ClosedWhileTheLineTakesNothingItSaysSoUntilGivenUpOrDone) {
+  const char* ways[] = {"a click", "Enter", "Esc", "the line moves"};
+  for (const char* way : ways) {
+    SCOPED_TRACE(way);
+    auto stalling = std::make_unique<UnpluggableSerialPorts>(&line);
+    ports = stalling.get();
+    form1 = std::make_unique<Form1Window>(GetModuleHandleW(nullptr), std::move(stalling));
+    line.clear();  // the window before has closed its port
+    MSG before{};  // the end of the loop that the window before posted as it went
+    while (PeekMessageW(&before, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+    }
+    WPARAM quit = ~WPARAM{0};
+    ASSERT_TRUE(form1->Load());
+    form1->Show(SW_SHOWNORMAL);
+    ports->stalled = true;
+    HWND window = form1->Handle();
+    SendMessageW(Control("Command3"), BM_CLICK, 0, 0);
+    SendMessageW(Control("Command2"), BM_CLICK, 0, 0);  // closing: it runs no more
+    EXPECT_TRUE(IsWindowVisible(window));
+    ASSERT_TRUE(PumpUntil(
+        *form1, [&] { return IsWindowVisible(Control("Label4")) != FALSE; }, &quit));
+    EXPECT_EQ(TextOf(Control("Label4")), L"Brenvale sta inviando gli ultimi valori alla scheda...");
+    EXPECT_EQ(TextOf(Control("Command4")), L"Interrompi");
+    for (const char* control : {"Text1", "Command1", "Command2", "Command3", "Option1"}) {
+      EXPECT_FALSE(IsWindowEnabled(Control(control))) << control;
+    }
+    EXPECT_EQ(GetFocus(), Control("Command4"));
+    const std::string_view chosen = way;
+    if (chosen == "a click") {
+      SendMessageW(Control("Command4"), BM_CLICK, 0, 0);
+    } else if (chosen == "the line moves") {
+      ports->stalled = false;
+    } else {
+      MSG key{GetFocus(), WM_KEYDOWN, chosen == "Enter" ? WPARAM{VK_RETURN} : WPARAM{VK_ESCAPE},
+              1,          0,          {}};
+      form1->DispatchOne(key);
+    }
+    EXPECT_TRUE(PumpUntil(
+        *form1, [&] { return IsWindow(window) == FALSE; }, &quit));
+    const std::vector<std::string> expected{"open COM4 9600",
+                                            chosen == "the line moves" ? "close" : "abandon"};
+    EXPECT_EQ(line, expected);
+    MSG posted{};
+    if (PeekMessageW(&posted, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+      quit = posted.wParam;
+    }
+    EXPECT_EQ(quit, 0u);
+  }
 }
 
 }  // namespace

@@ -85,11 +85,27 @@ void ReadTaskDialog(HWND box, ShownBox& shown) {
   shown.text = texts[1].empty() ? texts[0] : texts[0] + L"\n" + texts[1];
 }
 
+// The box's control that has the keyboard's focus: for a message box its
+// default button, for a task dialog the one it gave the focus to.
+HWND Focused(DWORD thread, HWND box) {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  if (GetGUIThreadInfo(thread, &info) && info.hwndFocus != nullptr &&
+      (info.hwndFocus == box || IsChild(box, info.hwndFocus))) {
+    return info.hwndFocus;
+  }
+  return CloseButton(box);
+}
+
 }  // namespace
 
 HWND CloseButton(HWND box) {
-  HWND ok = GetDlgItem(box, IDOK);
-  return ok != nullptr ? ok : GetDlgItem(box, IDCLOSE);
+  for (const int id : {IDOK, IDCLOSE, IDCANCEL}) {
+    if (HWND button = GetDlgItem(box, id)) {
+      return button;
+    }
+  }
+  return nullptr;
 }
 
 // The box fills in its text and hides the buttons it does not need after it
@@ -164,9 +180,10 @@ std::vector<ShownBox> AnswerMessageBoxes(HWND owner, const std::function<void()>
           since = Clock::now();
           if (key == 0) {
             PostMessageW(box, WM_COMMAND, static_cast<WPARAM>(GetDlgCtrlID(CloseButton(box))), 0);
-          } else {  // to its close button, which has the focus
-            PostMessageW(CloseButton(box), WM_KEYDOWN, key, 0);
-            PostMessageW(CloseButton(box), WM_KEYUP, key, static_cast<LPARAM>(0xC0000001u));
+          } else {  // to the control that has the focus, as a keyboard would
+            HWND focus = Focused(thread, box);
+            PostMessageW(focus, WM_KEYDOWN, key, 0);
+            PostMessageW(focus, WM_KEYUP, key, static_cast<LPARAM>(0xC0000001u));
           }
         }
       }

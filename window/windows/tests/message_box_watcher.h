@@ -24,12 +24,13 @@ struct ShownBox {
   std::wstring expanded;
 };
 
-// The button that closes the box: OK, or a task dialog's "Chiudi".
+// The button that closes the box: OK, or a task dialog's "Chiudi" (of the
+// ID of a Close or a Cancel).
 HWND CloseButton(HWND box);
 
 // Runs the action on this thread and, from another, answers every message
 // box that this thread opens meanwhile, with its close button or, given a virtual key, with
-// that key pressed in the box; hands back what each showed. A box is
+// that key pressed on the control that has the focus; hands back what each showed. A box is
 // answered once it has been open for the time a person takes to read it;
 // one opened on top of it meanwhile is answered first.
 std::vector<ShownBox> AnswerMessageBoxes(HWND owner, const std::function<void()>& action,

@@ -1,5 +1,5 @@
 // Saves the program's error report, with its details open, as the user sees
-// it (frame included), for its picture in the README:
+// it (frame included), for its picture in docs/developers/window-and-reports.md:
 //   report_screenshot SECONDS DETAILS-BUTTON FILE.bmp
 // waits up to SECONDS for the report, presses the button of that caption
 // ("Mostra i passaggi per farlo a mano"), saves the window as a 24-bit BMP

@@ -2,10 +2,12 @@
 # fetch-source with the real apt against stand-in archives that the test
 # makes: a repository signed with a throw-away key, with the release's suite
 # (named after this system's codename) and a higher version in its
-# backports suite, and an unsigned one, also with a higher version. apt
+# backports suite, an unsigned one, also with a higher version, and a
+# vendor's, signed by its own key, whose suite is the codename too. apt
 # sees them as the system's sources through APT_CONFIG; /etc/apt is
 # neither used nor touched. fetch-source takes only the release's own suite
-# signed by the entry's keyring, refetches a cached tarball that no longer
+# in Debian's archive (by its Release's Origin and Label), signed by the
+# entry's keyring, refetches a cached tarball that no longer
 # matches, fetches no index while the cache holds what it names, and
 # otherwise fails with the reason. Then scripts/setup package leaves
 # /etc/apt as it was too.
@@ -15,6 +17,7 @@ fetch=$1 setup=$2
 work=$(mktemp -d)
 trap 'gpgconf --homedir "$work/gnupg" --kill all 2>/dev/null || true; rm -rf "$work"' EXIT
 codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
+arch=$(dpkg --print-architecture)
 etc_before=$(find /etc/apt -printf '%p %s %T@\n' | sort | sha256sum)
 
 # Two throw-away keys: the archive's, and another.
@@ -42,9 +45,11 @@ source_package() {
     "$version" >"$dsc"
 }
 # index REPO SUITE VERSION [KEY]: the suite's Sources index of the package
-# in the pool, with a Release; signed into InRelease with KEY where given.
+# in the pool, with a Release from ORIGIN (the archive that a repository
+# stands for: Debian's, unless it says otherwise); signed into InRelease
+# with KEY where given.
 index() {
-  local repo=$1 suite=$2 version=$3 key=${4:-} dists=$1/dists/$2
+  local repo=$1 suite=$2 version=$3 key=${4:-} dists=$1/dists/$2 origin=${ORIGIN:-Debian}
   local pool=pool/main/a/avrdude files=() f
   mkdir -p "$dists/main/source"
   for f in "avrdude_$version.dsc" "avrdude_${version%-*}.orig.tar.xz"; do files+=("$repo/$pool/$f"); done
@@ -56,13 +61,25 @@ index() {
     for f in "${files[@]}"; do printf ' %s %s %s\n' "$(sha "$f")" "$(size "$f")" "${f##*/}"; done
     printf ' %s 10 avrdude_%s.debian.tar.xz\n\n' "$(printf '0%.0s' {1..64})" "$version"
   } >"$dists/main/source/Sources"
-  {
-    printf 'Origin: Brenvale test\nLabel: Brenvale test\nSuite: %s\nCodename: %s\n' "$suite" "$suite"
-    printf 'Date: %s\nArchitectures: source\nComponents: main\nSHA256:\n' "$(date -Ru)"
-    printf ' %s %s main/source/Sources\n' "$(sha "$dists/main/source/Sources")" "$(size "$dists/main/source/Sources")"
-  } >"$dists/Release"
+  release "$dists" "$suite" "$origin"
   [ -z "$key" ] || gpg -q --batch --yes --local-user "$key@example.invalid" --clearsign \
     -o "$dists/InRelease" "$dists/Release"
+}
+# release DISTS SUITE ORIGIN: the suite's Release, naming its Sources and a
+# Packages of this machine's architecture, for its deb entries (apt keeps
+# no list of an empty index).
+release() {
+  local dists=$1 f
+  mkdir -p "$dists/main/binary-$arch"
+  printf 'Package: brenvale-test\nVersion: 1\nArchitecture: all\nFilename: pool/none.deb\nSize: 1\n\n' \
+    >"$dists/main/binary-$arch/Packages"
+  {
+    printf 'Origin: %s\nLabel: %s\nSuite: %s\nCodename: %s\n' "$3" "$3" "$2" "$2"
+    printf 'Date: %s\nArchitectures: %s source\nComponents: main\nSHA256:\n' "$(date -Ru)" "$arch"
+    for f in main/source/Sources "main/binary-$arch/Packages"; do
+      printf ' %s %s %s\n' "$(sha "$dists/$f")" "$(size "$dists/$f")" "$f"
+    done
+  } >"$dists/Release"
 }
 
 signed=$work/signed unsigned=$work/unsigned
@@ -76,6 +93,7 @@ index "$unsigned" "$codename" 99.0-1
 # The system's sources, as apt reads them through APT_CONFIG.
 mkdir -p "$work/etc/parts" "$work/state/lists/partial" "$work/apt-cache"
 cat >"$work/etc/apt.conf" <<CONF
+APT::Architectures { "$arch"; };
 Dir::Etc::SourceList "$work/etc/sources.list";
 Dir::Etc::SourceParts "$work/etc/parts";
 Dir::State "$work/state";
@@ -83,6 +101,12 @@ Dir::Cache "$work/apt-cache";
 CONF
 export APT_CONFIG=$work/etc/apt.conf
 sources() { printf '%s\n' "$@" >"$work/etc/sources.list"; }
+# What apt-get update does on a real system: the lists, with each
+# repository's Release, by which fetch-source knows Debian's own archive.
+# A case that changes an entry's key after it keeps the lists of before.
+refresh() {
+  apt-get -qq -o APT::Sandbox::User=root update >/dev/null 2>&1 || true
+}
 everything=(
   "deb [signed-by=$work/archive.gpg] file:$signed $codename main"
   "deb-src [signed-by=$work/archive.gpg] file:$signed $codename-backports main"
@@ -110,6 +134,7 @@ check() { # NAME COMMAND...: a condition that must hold
 }
 
 sources "${everything[@]}"
+refresh
 expect "takes the release's own suite, not a higher version elsewhere" 0 \
   $'VERSION=8.0\nDEBIAN_VERSION=1:8.0+dfsg-2'
 check "its sources list has the one entry" \
@@ -138,10 +163,33 @@ Suites: $codename $codename-backports
 Components: main
 Signed-By: $work/archive.gpg
 SOURCES
+refresh
 expect "takes the Signed-By of a deb822 entry" 0 "DEBIAN_VERSION=1:8.0+dfsg-2"
+
+# A vendor's repository that uses the codename as its suite, signed by its
+# own key, with a higher version, in a file that sorts before Debian's.
+vendor=$work/vendor
+source_package "$vendor" 99.0-1
+ORIGIN=Vendor index "$vendor" "$codename" 99.0-1 other
+rm -rf "$work/cache"
+sources
+echo "deb [signed-by=$work/other.gpg] file:$vendor $codename main" >"$work/etc/parts/00-vendor.list"
+refresh
+expect "takes Debian's archive, not a vendor's entry sorted first" 0 "DEBIAN_VERSION=1:8.0+dfsg-2"
+check "its sources list names Debian's archive and keyring" \
+  test "$(cat "$work/cache/apt/sources.list")" = "deb-src [signed-by=$work/archive.gpg] file:$signed/ $codename main"
 rm -rf "$work/cache" "$work/etc/parts/debian.sources"
+refresh
+expect "refuses a system whose only entry for the release is a vendor's" 1 \
+  "non hanno una voce deb per $codename dell'archivio di Debian"
+rm -f "$work/etc/parts/00-vendor.list"
+
+rm -rf "$work/cache"
 sources "deb [trusted=yes] file:$unsigned $codename main"
+refresh
 expect "refuses an unsigned repository, even [trusted=yes]" 1 "non è firmato dal portachiavi"
+sources "deb [signed-by=$work/archive.gpg] file:$signed $codename main"
+refresh
 sources "deb [signed-by=$work/other.gpg] file:$signed $codename main"
 expect "refuses an index that the entry's keyring does not sign" 1 \
   "non è firmato dal portachiavi $work/other.gpg"
@@ -149,10 +197,12 @@ sources "deb file:$signed $codename main"
 expect "without Signed-By, wants Debian's own keyring" 1 \
   "non è firmato dal portachiavi /usr/share/keyrings/debian-archive-keyring."
 sources "deb [signed-by=$work/archive.gpg] file:$signed $codename-backports main"
+refresh
 expect "refuses a system whose sources lack the release" 1 "non hanno una voce deb per $codename"
 check "no .dsc left from a refused index" test -z "$(find "$work/cache" -name '*.dsc')"
 
 sources "${everything[@]}"
+refresh
 source_package "$signed" 8.0+dfsg-2 "$(printf '1%.0s' {1..64})"
 index "$signed" "$codename" 8.0+dfsg-2 archive
 expect "refuses a tarball that the .dsc does not give" 1 "ma avrdude_8.0+dfsg-2.dsc dice 1111"
@@ -164,8 +214,7 @@ rm -rf "$work/cache" "$signed/dists/$codename/main/source" && mkdir -p "$signed/
 : >"$signed/dists/$codename/main/source/Sources"
 index_without() { # the suite's index without the package
   local dists=$signed/dists/$codename
-  printf 'Origin: Brenvale test\nLabel: Brenvale test\nSuite: %s\nCodename: %s\nDate: %s\nArchitectures: source\nComponents: main\nSHA256:\n %s 0 main/source/Sources\n' \
-    "$codename" "$codename" "$(date -Ru)" "$(sha "$dists/main/source/Sources")" >"$dists/Release"
+  release "$dists" "$codename" Debian
   gpg -q --batch --yes --local-user archive@example.invalid --clearsign -o "$dists/InRelease" "$dists/Release"
 }
 index_without
