@@ -326,9 +326,12 @@ Com4Way UdevWay(const SerialPortInfo* board, bool packageRule) {
         AskTeacherTo("installare il pacchetto brenvale", 2) + "\n" + kReplugAndStart,
         {package + (usb ? "la scheda." : "un Arduino Uno."), "Scollega la scheda e ricollegala."}};
     if (packageRule) {
-      way.action = usb ? kReplug : std::string("Se la scheda è un Arduino Uno: ") + kReplug;
-      way.steps.front() = kPackageRuleActsOnPlugging + std::string("chiama /dev/COM4 ") +
-                          (usb ? "la scheda." : "un Arduino Uno.");
+      way.action = usb ? kReplug
+                       : "Se la scheda è un Arduino Uno, scollegala, ricollegala e avvia di nuovo "
+                         "Brenvale.";
+      way.steps = {std::string("Scollega la scheda e ricollegala: la regola udev del pacchetto "
+                               "brenvale, che è installato, chiama /dev/COM4 ") +
+                   (usb ? "la scheda" : "un Arduino Uno") + ", ma solo quando viene collegata."};
     }
     if (!usb) {
       way.steps.insert(way.steps.begin() + 1,

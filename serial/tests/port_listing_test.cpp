@@ -120,10 +120,9 @@ TEST_F(SysfsTree, TheReportSaysHowToMakeTheBoardCom4ForItsUsbIds) {
   // With the package installed, an Uno plugged in before needs plugging in again.
   report = ReportWhenCom4IsMissing(true);
   EXPECT_EQ(report.action, "Scollega la scheda, ricollegala e avvia di nuovo Brenvale.");
-  EXPECT_EQ(report.details.rfind("Per farlo a mano:\n1. Il pacchetto brenvale è installato, ma la "
-                                 "sua regola udev agisce solo quando la scheda viene collegata: "
-                                 "chiama /dev/COM4 la scheda.\n2. Scollega la scheda e "
-                                 "ricollegala.\n\n",
+  EXPECT_EQ(report.details.rfind("Per farlo a mano:\nScollega la scheda e ricollegala: la regola "
+                                 "udev del pacchetto brenvale, che è installato, chiama /dev/COM4 "
+                                 "la scheda, ma solo quando viene collegata.\n\n",
                                  0),
             0u)
       << report.details;
