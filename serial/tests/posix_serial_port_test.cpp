@@ -226,7 +226,7 @@ TEST_F(PosixSerialPortTest, AnEmptyTtyS3IsAMissingCom4AndOnlyARealOneIsForbidden
   const auto component = [this, &root] {
     return std::make_unique<MSComm>(std::make_unique<PosixSerialPort>(
         [&root](int port) { return ComPortPath(port, root / "dev", root / "sys"); },
-        std::chrono::milliseconds::zero(), root / "sys", locks.Path()));
+        std::chrono::milliseconds::zero(), root / "sys", locks.Path(), NoPackageRule()));
   };
   std::string report = ReportToNobody(*component());
   EXPECT_EQ(report.rfind("Non c'è nessuna porta seriale: la scheda Arduino non è collegata.\n", 0),
