@@ -1,6 +1,6 @@
 // The fair floor for the start-up of the loader's window: the same controls
-// placed plainly in Qt, with the same geometry and font size, and nothing
-// else: no list of ports, no look for the board.
+// placed plainly in Qt, with the same geometry, font size and wrapping, and
+// nothing else: no list of ports, no look for the board.
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -26,9 +26,12 @@ int main(int argc, char* argv[]) {
         QString::fromUtf8(layout.text.data(), static_cast<qsizetype>(layout.text.size()));
     QWidget* control = nullptr;
     switch (layout.kind) {
-      case LoaderControlKind::kLabel:
-        control = new QLabel(text, &window);
+      case LoaderControlKind::kLabel: {
+        auto* label = new QLabel(text, &window);
+        label->setWordWrap(layout.lines > 1);
+        control = label;
         break;
+      }
       case LoaderControlKind::kReport:
         control = new QPlainTextEdit(text, &window);
         break;

@@ -43,3 +43,9 @@ if(MINGW)
   # No link time in the PE header.
   add_link_options(-Wl,--no-insert-timestamp)
 endif()
+
+# Folders that installing makes get the same rights whatever the builder's
+# umask (0002 would make the .deb's folders writable by their group).
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+  OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS ${CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS})

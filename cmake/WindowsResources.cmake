@@ -11,10 +11,19 @@
 #     [MANIFEST_NAME <name>])   the manifest's assembly name; Brenvale.<target>
 #                               by default
 #
-# The manifest declares Windows 7, 8, 8.1 and 10/11, per-monitor DPI
-# awareness (v2 where the system has it), Common Controls 6, and the
-# execution level, with uiAccess="false".
+# The manifest names the build's own processor, declares Windows 7, 8, 8.1
+# and 10/11, per-monitor DPI awareness (v2 where the system has it), Common
+# Controls 6, and the execution level, with uiAccess="false".
 set(BRENVALE_WINDOWS_RESOURCES_DIR ${CMAKE_CURRENT_LIST_DIR})
+
+# Windows' side-by-side loader refuses to start a program whose manifest
+# names another processor than the exe's own: x86 for the 32-bit builds,
+# amd64 for the 64-bit ones.
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+  set(BRENVALE_MANIFEST_PROCESSOR x86)
+else()
+  set(BRENVALE_MANIFEST_PROCESSOR amd64)
+endif()
 
 function(brenvale_windows_resources target)
   cmake_parse_arguments(PARSE_ARGV 1 resources ""
@@ -45,6 +54,7 @@ function(brenvale_windows_resources target)
     set(manifest_description "${resources_DESCRIPTION}: ${resources_COMMENTS}")
   endif()
   set(manifest_level ${resources_EXECUTION_LEVEL})
+  set(manifest_processor ${BRENVALE_MANIFEST_PROCESSOR})
   set(manifest_file ${CMAKE_CURRENT_BINARY_DIR}/${target}.exe.manifest)
   configure_file(${BRENVALE_WINDOWS_RESOURCES_DIR}/windows.exe.manifest.in ${manifest_file} @ONLY)
 

@@ -110,24 +110,6 @@ std::string ModemManagerDetails(const std::optional<UsbId>& board, bool packageR
                       : "");
 }
 
-// The same as one text with the commands, for the sketch loader's reports.
-std::string ModemManagerAdvice(const std::optional<UsbId>& board) {
-  const std::string why = kModemManagerWhy;
-  if (board && !IsArduinoUno(*board)) {
-    return why + "Per impedirglielo " + UdevRuleSteps(*board) + " e prova di nuovo.";
-  }
-  if (board) {
-    return why +
-           "La regola udev del pacchetto brenvale glielo impedisce: se non l'hai già fatto, "
-           "installa il pacchetto; poi scollega e ricollega la scheda e prova di nuovo.";
-  }
-  return why +
-         "La regola udev del pacchetto brenvale glielo impedisce per un Arduino Uno, quella della "
-         "guida per un'altra scheda: se non l'hai già fatto, installa il pacchetto o aggiungi la "
-         "regola con gli identificativi USB della scheda; poi scollega e ricollega la scheda e "
-         "prova di nuovo.";
-}
-
 }  // namespace
 
 std::string FillPort(std::string text, const std::string& port) {
@@ -204,17 +186,12 @@ std::string UdevRuleLine(const UsbId& id) {
          "\", SYMLINK+=\"COM4\", TAG+=\"uaccess\", ENV{ID_MM_DEVICE_IGNORE}=\"1\"";
 }
 
-// The rule holds only double quotes, so it goes into single quotes whole.
-std::string UdevRuleSteps(const UsbId& id) {
-  return "scrivi la regola udev della scheda con il comando\n    echo '" + UdevRuleLine(id) +
-         "' | sudo tee /etc/udev/rules.d/70-brenvale-scheda.rules\npoi esegui sudo udevadm control "
-         "--reload, scollega e ricollega la scheda";
-}
-
 std::string ReportText(const PortReport& report) {
   std::string text = report.problem;
-  if (!report.action.empty()) {
-    text += "\n" + report.action;
+  for (const std::string* part : {&report.action, &report.command}) {
+    if (!part->empty()) {
+      text += "\n" + *part;
+    }
   }
   if (!report.details.empty()) {
     text += "\n\n" + report.details;
@@ -373,8 +350,6 @@ PortReport NoDriverReport(const SerialPortInfo& board) {
         "www.arduino.cc/en/software è sotto \"Legacy IDE (1.8.X)\". Durante l'installazione "
         "l'IDE chiede di installare i driver: premi \"Installa\".";
   }
-  // Shared with the sketch loader: what follows the replug is each one's own.
-  report.action += "\nPoi scollega la scheda e ricollegala.";
   report.details +=
       " Poi scollega e ricollega la scheda: comparirà in \"Porte (COM e LPT)\" con un numero di "
       "porta COM, e Brenvale ti aiuterà ad assegnarle COM4.";
@@ -476,27 +451,6 @@ PortReport ReportOfBusyPort(const std::vector<std::string>& holders,
   return report;
 }
 
-std::string BusyPortAdvice(const std::vector<std::string>& holders,
-                           const std::optional<UsbId>& board) {
-  if (holders.empty()) {
-    return "Chiudi il programma che usa la porta (può essere, per esempio, il monitor seriale "
-           "dell'IDE Arduino o un altro Brenvale già aperto) e prova di nuovo.";
-  }
-  std::vector<std::string> others;
-  std::copy_if(holders.begin(), holders.end(), std::back_inserter(others),
-               [](const std::string& holder) { return !IsModemManager(holder); });
-  std::string text = "La porta è già usata da " + Joined(holders) + ".\n";
-  if (others.size() == holders.size()) {
-    return text + "Chiudi " + (holders.size() == 1 ? "quel programma" : "quei programmi") +
-           " e prova di nuovo.";
-  }
-  text += ModemManagerAdvice(board);
-  if (!others.empty()) {
-    text += "\nChiudi anche " + Joined(others) + ".";
-  }
-  return text;
-}
-
 PortReport ReportOfForbiddenPort(const std::string& group, const std::string& user,
                                  bool packageRule) {
   const std::string package =
@@ -529,21 +483,6 @@ PortReport ReportOfForbiddenPort(const std::string& group, const std::string& us
           " deve uscire dalla sessione e rientrare. C'è anche un'altra via: la regola udev del "
           "pacchetto brenvale " +
           package + installed};
-}
-
-std::string AccessDeniedAdvice(const std::string& group, const std::string& user) {
-  const std::string package =
-      "se non l'hai già fatto, installa il pacchetto brenvale: la sua regola udev lascia usare un "
-      "Arduino Uno all'utente della sessione aperta.";
-  // Joining root's group would give the user far more than the port.
-  if (group == "root") {
-    return "La porta appartiene al gruppo root, quello dell'amministratore: non aggiungervi il "
-           "tuo utente. Per usarla, " +
-           package;
-  }
-  return "La porta appartiene al gruppo " + group +
-         ". Per usarla aggiungi il tuo utente a quel gruppo con il comando\n    sudo usermod -aG " +
-         group + " " + user + "\npoi esci dalla sessione e rientra. In alternativa, " + package;
 }
 
 }  // namespace brenvale

@@ -31,21 +31,28 @@ struct SerialPortInfo {
   bool noDriver = false;
 };
 
-// An error report in the three parts that every report of a port has: what
-// is wrong, in the user's terms, on one line; the one thing to do next, on
-// one line; and the details for whoever helps: the steps by hand, the ports
-// found, the system's own reason.
+// An error report in the three parts that every report of a port (and of
+// the sketch loader) has: what is wrong, in the user's terms, on one line;
+// the one thing to do next, on one line; and the details for whoever helps:
+// the steps by hand, the ports found, the system's own reason. A window
+// shows those; a command to type, or an option of a command, is a part of
+// its own that only a terminal shows.
 struct PortReport {
   std::string problem;
   std::string action;
   std::string details;
   // The label of the control that shows the details, where it has one.
   std::string detailsLabel = "Mostra i dettagli";
+  // For a terminal only: the line that introduces the command, then the
+  // command indented by four spaces ("Il comando:\n    sudo ..."); "" for
+  // none. Its initializer lets a brace list leave it out without the
+  // compilers' missing-field warning.
+  std::string command = {};  // NOLINT(readability-redundant-member-init)
   bool empty() const { return problem.empty(); }
 };
 
-// The three parts as one text, for a terminal or a plain message box: the
-// problem, the action, then the details after a blank line.
+// The parts as one text, for a terminal or a plain message box: the
+// problem, the action and the command, then the details after a blank line.
 std::string ReportText(const PortReport& report);
 
 // The label of the control that shows a report's steps by hand, as the
@@ -145,11 +152,6 @@ std::string JoinedOr(const std::vector<std::string>& items);
 // Debian package's rule does for an Uno.
 std::string UdevRuleLine(const UsbId& id);
 
-// The steps that make a board's rule take effect, as one sentence: writing
-// the rule line into a file of its own, whole commands ready to copy, then
-// replugging the board.
-std::string UdevRuleSteps(const UsbId& id);
-
 // For a COM4 that does not exist: the ports there are (and boards without a
 // driver), which of them is the board, and how this system makes it COM4.
 PortReport ReportOfMissingPort(const std::vector<SerialPortInfo>& ports, const Com4Way& way);
@@ -161,15 +163,10 @@ PortReport ReportOfMissingPort(const std::vector<SerialPortInfo>& ports, const C
 PortReport ReportOfBusyPort(const std::vector<std::string>& holders,
                             const std::optional<UsbId>& board = std::nullopt,
                             bool packageRule = false);
-// The same as one text, for the sketch loader's reports.
-std::string BusyPortAdvice(const std::vector<std::string>& holders,
-                           const std::optional<UsbId>& board = std::nullopt);
 
 // For a port the user may not open: the group that owns the device and the
-// user's own name, for the command that grants access.
+// user's own name, for whoever helps. packageRule: as for UdevWay.
 PortReport ReportOfForbiddenPort(const std::string& group, const std::string& user,
                                  bool packageRule = false);
-// What to do, as one text, for the sketch loader's reports.
-std::string AccessDeniedAdvice(const std::string& group, const std::string& user);
 
 }  // namespace brenvale

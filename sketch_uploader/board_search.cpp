@@ -1,5 +1,7 @@
 #include "board_search.h"
 
+#include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include "port_reports.h"
@@ -9,52 +11,87 @@
 namespace brenvale::upload {
 namespace {
 
-std::string Described(const SerialPortInfo& port) {
-  if (!port.usb) {
-    return port.name;
+// "COM3 (Arduino Uno)"; a kind with brackets of its own, "compatibile
+// Arduino (CH340)", gives "COM5 (compatibile Arduino, chip CH340)", so that
+// brackets do not nest.
+std::string WithKind(const std::string& name, std::string kind) {
+  if (kind.empty()) {
+    return name;
   }
-  const std::string kind = ArduinoKind(*port.usb);
-  return kind.empty() ? port.name : port.name + " (" + kind + ")";
+  if (const std::size_t open = kind.find(" ("); open != std::string::npos && kind.ends_with(')')) {
+    kind = kind.substr(0, open) + ", chip " + kind.substr(open + 2, kind.size() - open - 3);
+  }
+  return name + " (" + kind + ")";
 }
 
-std::string NameItWithPorta(const std::string& example) {
-  return "indicala con l'opzione --porta di brenvale-carica-sketch, per esempio\n"
-         "    brenvale-carica-sketch --porta " +
+std::string Described(const SerialPortInfo& port) {
+  return WithKind(port.name, port.usb ? ArduinoKind(*port.usb) : std::string());
+}
+
+// For a terminal: how to name the board's port on the command line.
+std::string NameItWithPorta(const std::string& which, const std::string& example) {
+  return "Se la scheda è su " + which +
+         ", indicala con l'opzione --porta, per esempio\n    brenvale-carica-sketch --porta " +
          example;
 }
 
+// "Porte seriali presenti: ...", or what no port at all may mean.
 std::string PortsThereAre(const std::vector<SerialPortInfo>& ports) {
   if (ports.empty()) {
-    return "Non c'è nessuna porta seriale: collega la scheda al computer con il cavo USB e "
-           "prova di nuovo. Se la scheda non compare, forse il cavo è solo di ricarica: provane "
-           "uno che porti anche i dati.";
+    return "Non c'è nessuna porta seriale. Se la scheda è collegata e non compare, forse il cavo "
+           "è solo di ricarica: provane uno che porti anche i dati.";
   }
   std::vector<std::string> described;
   described.reserve(ports.size());
   for (const SerialPortInfo& port : ports) {
     described.push_back(Described(port));
   }
-  if (ports.size() == 1) {
-    return "Porta seriale presente: " + described.front() + ".\nSe la scheda è su questa, " +
-           NameItWithPorta(ports.front().name);
-  }
-  return "Porte seriali presenti: " + Joined(described) + ".\nSe la scheda è su una di queste, " +
-         NameItWithPorta(ports.front().name);
+  return (ports.size() == 1 ? "Porta seriale presente: " : "Porte seriali presenti: ") +
+         Joined(described) + ".";
+}
+
+std::string OneOfThem(const std::vector<SerialPortInfo>& ports) {
+  return ports.size() == 1 ? "questa porta" : "una di queste porte";
 }
 
 }  // namespace
 
 std::string Where(const BoardPort& board) {
-  return board.foundAs.empty() || board.foundAs == board.path
-             ? board.path
-             : board.path + " (" + board.foundAs + ")";
+  return board.path.ends_with(board.foundAs) ? board.path : WithKind(board.path, board.foundAs);
+}
+
+PortReport NamedPortReport(const std::string& named, const std::string& what,
+                           const std::string& reason, const std::vector<SerialPortInfo>& ports) {
+  return {.problem = "Impossibile usare la porta " + named + ": " + what,
+          .action = "Controlla che la scheda sia collegata, poi prova di nuovo con la sua porta.",
+          .details = WithMore(PortsThereAre(ports), SystemReasonLine(reason)),
+          .command = ports.empty() ? "" : NameItWithPorta(OneOfThem(ports), ports.front().name)};
+}
+
+PortReport SeveralBoardsReport(const std::vector<SerialPortInfo>& boards) {
+  std::vector<std::string> names;
+  names.reserve(boards.size());
+  for (const SerialPortInfo& board : boards) {
+    names.push_back(Described(board));
+  }
+  return {.problem = "Ci sono più schede Arduino: " + Joined(names) + ".",
+          .action = "Lascia collegata solo la scheda da caricare, poi prova di nuovo.",
+          .details = "",
+          .command = NameItWithPorta("una di queste porte", boards.front().name)};
+}
+
+PortReport NoBoardFoundReport(const std::vector<SerialPortInfo>& ports) {
+  return {.problem = std::string("Nessuna scheda Arduino trovata: ") + kCom4 +
+                     " non esiste e nessuna porta seriale sembra una scheda Arduino.",
+          .action = "Collega la scheda al computer con il cavo USB, poi prova di nuovo.",
+          .details = PortsThereAre(ports),
+          .command = ports.empty() ? "" : NameItWithPorta(OneOfThem(ports), ports.front().name)};
 }
 
 BoardPort FindBoard(const std::string& named) {
   if (!named.empty()) {
-    if (const std::string problem = NamedPortProblem(named); !problem.empty()) {
-      throw UploadFailure("Impossibile usare la porta " + named + problem + "\n" +
-                          PortsThereAre(SystemPorts()));
+    if (const PortProblem problem = NamedPortProblem(named); !problem.what.empty()) {
+      throw UploadFailure(NamedPortReport(named, problem.what, problem.reason, SystemPorts()));
     }
     return {named, "", std::nullopt};
   }
@@ -62,32 +99,19 @@ BoardPort FindBoard(const std::string& named) {
     return {kCom4, "COM4", std::nullopt};
   }
   const std::vector<SerialPortInfo> ports = SystemPorts();
-  std::vector<const SerialPortInfo*> boards;
-  for (const SerialPortInfo& port : ports) {
-    if (LooksLikeArduino(port)) {
-      boards.push_back(&port);
-    }
-  }
+  std::vector<SerialPortInfo> boards;
+  std::copy_if(ports.begin(), ports.end(), std::back_inserter(boards), LooksLikeArduino);
   if (boards.size() == 1) {
-    const SerialPortInfo& board = *boards.front();
+    const SerialPortInfo& board = boards.front();
     return {board.name, ArduinoKind(board.usb.value_or(UsbId{})), board.usb};
   }
   if (boards.size() > 1) {
-    std::vector<std::string> names;
-    names.reserve(boards.size());
-    for (const SerialPortInfo* board : boards) {
-      names.push_back(Described(*board));
-    }
-    throw UploadFailure("Ci sono più schede Arduino: " + Joined(names) +
-                        ".\nLascia collegata solo quella da caricare, oppure " +
-                        NameItWithPorta(boards.front()->name));
+    throw UploadFailure(SeveralBoardsReport(boards));
   }
   if (const std::vector<SerialPortInfo> driverless = BoardsWithoutDriver(); !driverless.empty()) {
-    throw UploadFailure(NoDriverBoardReport(driverless.front()));
+    throw UploadFailure(NoDriverReport(driverless.front()));
   }
-  throw UploadFailure(std::string("Nessuna scheda Arduino trovata: ") + kCom4 +
-                      " non esiste e nessuna porta seriale sembra una scheda Arduino.\n" +
-                      PortsThereAre(ports));
+  throw UploadFailure(NoBoardFoundReport(ports));
 }
 
 }  // namespace brenvale::upload

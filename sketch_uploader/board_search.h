@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "port_advice.h"
 
@@ -19,7 +20,17 @@ struct BoardPort {
 // serial ports there are, when there is no such port or more than one.
 BoardPort FindBoard(const std::string& named);
 
-// "/dev/COM4 (COM4)", "COM3 (Arduino Uno)", "COM4": the port and what it is.
+// The reports of a search that finds no board to load, with the serial
+// ports there are: for a port that the user named and that cannot be used
+// (what is wrong with it, the system's reason), for more than one board,
+// and for none.
+PortReport NamedPortReport(const std::string& named, const std::string& what,
+                           const std::string& reason, const std::vector<SerialPortInfo>& ports);
+PortReport SeveralBoardsReport(const std::vector<SerialPortInfo>& boards);
+PortReport NoBoardFoundReport(const std::vector<SerialPortInfo>& ports);
+
+// "/dev/ttyACM0 (Arduino Uno)", "COM3 (Arduino Uno)", "COM4", "/dev/COM4": the
+// port and what it is, where its name does not say it already.
 std::string Where(const BoardPort& board);
 
 }  // namespace brenvale::upload

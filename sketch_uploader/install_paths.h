@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "port_advice.h"
+
 // Where the loader finds the sketch and avrdude on this system:
 // unix/install_paths.cpp and windows/install_paths.cpp.
 namespace brenvale::upload {
@@ -38,16 +40,22 @@ struct ReadFailure {
 // cannot be opened, and then why.
 std::FILE* OpenForReading(const std::string& path, ReadFailure& failure);
 
+// For a sketch that is not where it belongs (a UTF-8 path).
+PortReport SketchMissingReport(const std::string& path);
+
 // For avrdude that did not start because it is not there.
-std::string AvrdudeMissingReport();
+PortReport AvrdudeMissingReport();
+
+// For avrdude that is there but did not start, with the system's reason.
+PortReport AvrdudeNotStartedReport(const std::string& reason);
 
 // For a sketch file that is not the one installed: what is wrong with it,
 // and how to get it back.
-std::string DamagedSketchReport(const std::string& path, const std::string& problem);
+PortReport DamagedSketchReport(const std::string& path, const std::string& problem);
 
 // For a sketch file that the user may not read: what is wrong, what to do,
 // and the system's reason.
-std::string UnreadableSketchReport(const std::string& path, const std::string& reason);
+PortReport UnreadableSketchReport(const std::string& path, const std::string& reason);
 
 // Starts Brenvale, installed beside the loader (on Linux, else on PATH), on
 // its own: it goes on when the loader ends. Throws UploadFailure.

@@ -52,11 +52,12 @@ int RunLoaderCommand(const std::vector<std::string>& args, const std::atomic<boo
     PrintOutput(StartLine(plan) + "\n");
     ProgressLines lines(OutputIsTerminal());
     const auto show = [&lines](const UploadProgress& progress) { lines.Show(progress); };
-    const std::string done = RunUpload(plan, show, stop);
-    PrintOutput(done + "\n");
+    const UploadDone done = RunUpload(plan, show, stop);
+    PrintOutput(done.summary + "\n" + (done.notes.empty() ? "" : done.notes + "\n"));
     return 0;
   } catch (const UploadFailure& failure) {
-    PrintError(std::string(failure.what()) + "\n");
+    // Problem, action, the command to type, then the details.
+    PrintError(ReportText(failure.Report()) + "\n");
   } catch (const std::exception& error) {
     PrintError(std::string("Errore inatteso: ") + error.what() + "\n");
   }

@@ -1,6 +1,5 @@
 #include "loader_panel.h"
 
-#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -9,45 +8,74 @@
 #include "port_reports.h"
 #include "system_ports.h"
 #include "upload_failure.h"
-#include "upload_job.h"
 
 namespace brenvale::upload {
 namespace {
 
 constexpr const char* kReady =
-    "Premi \"Carica\" per caricare sulla scheda lo sketch dimmer, con il quale la scheda esegue i "
-    "comandi di Brenvale. Brenvale e il monitor seriale dell'IDE Arduino devono essere chiusi.";
-constexpr const char* kNotRecognised =
-    "La porta scelta non sembra una scheda Arduino: se la scheda è collegata, scegli la sua "
-    "porta nella lista \"Porta\".\n";
-constexpr const char* kChooseAnother =
-    "Se la scheda è su un'altra porta, sceglila nella lista \"Porta\" e premi di nuovo "
-    "\"Carica\".";
+    "Pronto a caricare sulla scheda lo sketch dimmer, con il quale la scheda esegue i comandi di "
+    "Brenvale.";
+constexpr const char* kReadyDetails =
+    "Brenvale e il monitor seriale dell'IDE Arduino devono essere chiusi: usano la stessa porta "
+    "della scheda.";
+constexpr const char* kNoBoard = "Scheda: non trovata";
+constexpr const char* kPlugIn =
+    "Collega la scheda al computer con il cavo USB: la lista \"Porta\" si aggiorna da sola.";
 constexpr const char* kStartHint = "Premi \"Avvia Brenvale\" per dare i comandi alla scheda.";
 constexpr const char* kStopQuestion =
     "Il caricamento è in corso. Vuoi interromperlo? La scheda resterà senza sketch finché non lo "
     "carichi di nuovo.";
 
-std::string NoPortReport() {
-  return std::string("Nessuna scheda Arduino trovata: ") + kCom4 +
-         " non esiste e non c'è nessuna porta seriale.\n"
-         "Collega la scheda al computer con il cavo USB: la lista \"Porta\" si aggiorna da sola, "
-         "oppure premi \"Aggiorna\". Se la scheda non compare, forse il cavo è solo di ricarica: "
-         "provane uno che porti anche i dati.";
+// No serial port at all.
+PortReport NoPortReport() {
+  return {std::string("Nessuna scheda Arduino trovata: ") + kCom4 +
+              " non esiste e non c'è nessuna porta seriale.",
+          kPlugIn,
+          "Se la scheda è collegata e non compare, forse il cavo è solo di ricarica: provane uno "
+          "che porti anche i dati. Puoi anche premere \"Aggiorna\"."};
 }
 
-std::string Unexpected(const std::exception& error) {
-  return std::string("Errore inatteso: ") + error.what();
+// Ports, but none that looks like a board, and none chosen.
+PortReport NoBoardReport(const PortChoice& choice) {
+  const bool one = choice.shown.size() == 1;
+  return {"Nessuna scheda Arduino trovata: nessuna porta seriale sembra una scheda Arduino.",
+          kPlugIn,
+          (one ? "Porta seriale presente: " : "Porte seriali presenti: ") + Joined(choice.shown) +
+              (one ? ". Di solito è una porta del computer stesso. Se la scheda è su questa "
+                     "porta, sceglila nella lista \"Porta\"."
+                   : ". Di solito sono porte del computer stesso. Se la scheda è su una di "
+                     "queste, sceglila nella lista \"Porta\".")};
+}
+
+// A port chosen on purpose that does not look like a board's: said before
+// "Carica" makes the user wait for a board that may not be there, at each
+// of the two speeds.
+PortReport NotABoardReport(const BoardPort& port, unsigned attempts) {
+  const auto seconds =
+      std::chrono::duration_cast<std::chrono::seconds>(2 * BoardAnswersWithin(attempts)).count();
+  const auto about = (seconds + 5) / 10 * 10;
+  return {"La porta " + port.path + " non sembra quella di una scheda Arduino.",
+          "Se la scheda è collegata a questa porta, premi \"Carica\": se non risponde, lo saprai "
+          "dopo circa " +
+              std::to_string(about) + " secondi.",
+          std::string("Una scheda Arduino compare nella lista con il suo nome, per esempio "
+                      "\"/dev/ttyACM0 (Arduino Uno)\" o \"COM3 (Arduino Uno)\". ") +
+              kReadyDetails};
+}
+
+PortReport Unexpected(const std::exception& error) {
+  return {std::string("Errore inatteso: ") + error.what(),
+          "Chiudi questa finestra e aprila di nuovo.", ""};
 }
 
 }  // namespace
 
 // What one look at the ports found: made on the panel's thread for looks,
-// shown on the window's.
+// or on the window's where the look is quick; shown on the window's.
 struct LoaderPanel::PortLook {
   PortChoice choice;
   std::vector<std::string> holders;  // of the chosen port
-  std::string problem;               // why no upload could start; "" for none
+  PortReport problem;                // why no upload could start; empty for none
 };
 
 int OverallPercent(const UploadProgress& progress) {
@@ -63,45 +91,10 @@ int OverallPercent(const UploadProgress& progress) {
   return 0;
 }
 
-// Whether the line names an option of the command: " --porta", "--baud".
-bool NamesAnOption(std::string_view line) {
-  for (std::size_t at = line.find("--"); at != std::string_view::npos;
-       at = line.find("--", at + 2)) {
-    const bool starts = at == 0 || line[at - 1] == ' ';
-    if (starts && at + 2 < line.size() && line[at + 2] >= 'a' && line[at + 2] <= 'z') {
-      return true;
-    }
-  }
-  return false;
-}
-
-std::string ForTheWindow(const std::string& report) {
-  std::vector<std::string_view> kept;
-  bool dropped = false;
-  const std::string_view text = report;
-  for (std::size_t start = 0; start <= text.size();) {
-    const std::size_t end = std::min(text.find('\n', start), text.size());
-    const std::string_view line = text.substr(start, end - start);
-    start = end + 1;
-    if (!NamesAnOption(line)) {
-      kept.push_back(line);
-      continue;
-    }
-    dropped = true;
-    // "... prova" announces the command on the line that follows.
-    if (!kept.empty() && kept.back().ends_with(": prova")) {
-      kept.pop_back();
-    }
-  }
-  if (dropped) {
-    kept.emplace_back(kChooseAnother);
-  }
-  std::string shown;
-  for (const std::string_view line : kept) {
-    shown += (shown.empty() ? "" : "\n");
-    shown += line;
-  }
-  return shown;
+void ShowReport(LoaderView& view, const PortReport& report) {
+  view.SetText("Status", report.problem);
+  view.SetText("Action", report.action);
+  view.SetText("Report", report.details);
 }
 
 LoaderPanel::LoaderPanel(LoaderView& view, LoaderOptions options)
@@ -116,6 +109,22 @@ LoaderPanel::~LoaderPanel() {
   }
 }
 
+LoaderPanel::PortLook LoaderPanel::LookAt(const std::string& preferred) {
+  PortLook look;
+  try {
+    look.choice = ListPortChoice(preferred);
+    if (look.choice.Chosen()) {
+      look.holders = KnownHolders(look.choice.ports[look.choice.chosen].path);
+    }
+    FindLoaderFiles();
+  } catch (const UploadFailure& failure) {
+    look.problem = failure.Report();
+  } catch (const std::exception& error) {
+    look.problem = Unexpected(error);
+  }
+  return look;
+}
+
 void LoaderPanel::Look() {
   if (uploading_) {
     return;
@@ -126,25 +135,19 @@ void LoaderPanel::Look() {
     return;
   }
   looking_ = true;
+  if (kLookIsQuick) {  // posted: the window shows first
+    view_.Post([this, preferred = preferred_] { Show(LookAt(preferred)); });
+    return;
+  }
   looker_ = std::thread([this, preferred = preferred_] {
-    PortLook look;
-    try {
-      look.choice = ListPortChoice(preferred);
-      if (!look.choice.ports.empty()) {
-        look.holders = KnownHolders(look.choice.ports[look.choice.chosen].path);
-      }
-      FindLoaderFiles();
-    } catch (const UploadFailure& failure) {
-      look.problem = ForTheWindow(failure.what());
-    } catch (const std::exception& error) {
-      look.problem = Unexpected(error);
-    }
-    view_.Post([this, look = std::move(look)] { Show(look); });
+    view_.Post([this, look = LookAt(preferred)] { Show(look); });
   });
 }
 
 void LoaderPanel::Show(const PortLook& look) {
-  looker_.join();
+  if (looker_.joinable()) {
+    looker_.join();
+  }
   looking_ = false;
   looked_ = true;
   if (uploading_ || showingResult_) {
@@ -157,21 +160,31 @@ void LoaderPanel::Show(const PortLook& look) {
   }
   choice_ = look.choice;
   view_.SetChoices("Port", choice_.shown, choice_.chosen);
-  view_.SetEnabled("Upload", !choice_.ports.empty());
-  if (choice_.ports.empty()) {  // first the board; what else is missing once there is one
-    view_.SetText("Board", "Scheda: non trovata");
-    view_.SetText("Report", NoPortReport());
+  view_.SetEnabled("Upload", choice_.Chosen());
+  ShowPort(look);
+}
+
+// First the board; what else is missing once there is one.
+void LoaderPanel::ShowPort(const PortLook& look) {
+  if (!choice_.Chosen()) {
+    view_.SetText("Board", kNoBoard);
+    ShowReport(view_, choice_.ports.empty() ? NoPortReport() : NoBoardReport(choice_));
     return;
   }
   const BoardPort& port = choice_.ports[choice_.chosen];
-  view_.SetText("Board", "Scheda: " + Where(port) + (look.holders.empty() ? "" : ", occupata"));
+  const bool board = LooksLikeABoard(port);
+  view_.SetText("Board", !board                 ? std::string(kNoBoard)
+                         : look.holders.empty() ? "Scheda: " + Where(port)
+                                                : "Scheda: " + Where(port) + ", occupata");
   if (!look.holders.empty()) {
-    view_.SetText("Report", ForTheWindow(BusyPortReport(port.path, "", look.holders)));
-    return;
+    ShowReport(view_, BusyPortReport(port.path, "", look.holders, port.usb));
+  } else if (!look.problem.empty()) {
+    ShowReport(view_, look.problem);
+  } else if (!board) {
+    ShowReport(view_, NotABoardReport(port, options_.attempts));
+  } else {
+    ShowReport(view_, {kReady, "Premi \"Carica\".", kReadyDetails});
   }
-  const bool recognised = port.path == kCom4 || !port.foundAs.empty();
-  view_.SetText("Report", std::string(recognised ? "" : kNotRecognised) +
-                              (look.problem.empty() ? kReady : look.problem));
 }
 
 void LoaderPanel::LookAgain() {
@@ -189,22 +202,23 @@ void LoaderPanel::Choose(std::size_t index) {
 }
 
 void LoaderPanel::Upload() {
-  if (uploading_ || choice_.ports.empty()) {
+  if (uploading_ || !choice_.Chosen()) {
     return;
   }
   const BoardPort chosen = choice_.ports[choice_.chosen];
   UploadPlan plan;
   try {
-    if (const std::string problem = NamedPortProblem(chosen.path); !problem.empty()) {
-      throw UploadFailure("Impossibile usare la porta " + chosen.path + problem +
-                          "\nPremi \"Aggiorna\" per vedere le porte che ci sono ora.");
+    if (const PortProblem problem = NamedPortProblem(chosen.path); !problem.what.empty()) {
+      throw UploadFailure("Impossibile usare la porta " + chosen.path + ": " + problem.what,
+                          "Premi \"Aggiorna\" per vedere le porte che ci sono ora.",
+                          SystemReasonLine(problem.reason));
     }
     LoaderOptions options = options_;
     options.port = chosen.path;
     plan = PlanUpload(options);
     plan.board = chosen;  // with what the listing knows of it
   } catch (const UploadFailure& failure) {
-    view_.SetText("Report", ForTheWindow(failure.what()));
+    ShowReport(view_, failure.Report());
     showingResult_ = true;
     return;
   }
@@ -214,28 +228,27 @@ void LoaderPanel::Upload() {
     view_.SetEnabled(control, false);
   }
   view_.SetShown("Start", false);
-  view_.SetText("Board", "Scheda: " + Where(plan.board));
-  const std::string started = StartLine(plan);
-  view_.SetText("Report", started);
+  ShowReport(view_, {StartLine(plan), "Attendi la fine senza scollegare la scheda.", ""});
   view_.SetText("Step", "Attendo la risposta della scheda...");
   view_.SetProgress(0);
-  worker_ = std::thread([this, plan, started] {
-    bool done = false;
-    std::string text;
+  worker_ = std::thread([this, plan] {
+    UploadDone done;
+    PortReport failure;
     try {
-      text = RunUpload(
+      done = RunUpload(
           plan,
           [this](const UploadProgress& progress) {
             view_.Post([this, progress] { ShowProgress(progress); });
           },
           &stop_);
-      done = true;
-    } catch (const UploadFailure& failure) {
-      text = failure.what();
+    } catch (const UploadFailure& error) {
+      failure = error.Report();
     } catch (const std::exception& error) {
-      text = Unexpected(error);
+      failure = Unexpected(error);
     }
-    view_.Post([this, started, done, text] { Finish(started, done, text); });
+    view_.Post([this, board = plan.board, done, failure] {
+      Finish(board, failure.empty() ? &done : nullptr, failure);
+    });
   });
 }
 
@@ -247,7 +260,8 @@ void LoaderPanel::ShowProgress(const UploadProgress& progress) {
   view_.SetProgress(OverallPercent(progress));
 }
 
-void LoaderPanel::Finish(const std::string& started, bool done, const std::string& text) {
+void LoaderPanel::Finish(const BoardPort& board, const UploadDone* done,
+                         const PortReport& failure) {
   if (worker_.joinable()) {
     worker_.join();
   }
@@ -255,20 +269,23 @@ void LoaderPanel::Finish(const std::string& started, bool done, const std::strin
   for (const char* control : {"Upload", "Port", "Refresh"}) {
     view_.SetEnabled(control, true);
   }
-  view_.SetText("Step", done ? "Fatto" : "Caricamento non riuscito");
-  if (done) {
-    view_.SetProgress(100);
-    view_.SetShown("Start", true);
+  if (done == nullptr) {
+    view_.SetText("Step", "Caricamento non riuscito");
+    ShowReport(view_, failure);
+    return;
   }
-  view_.SetText("Report", started + "\n" + ForTheWindow(text) +
-                              (done ? std::string("\n") + kStartHint : std::string()));
+  view_.SetText("Step", "Fatto");
+  view_.SetProgress(100);
+  view_.SetShown("Start", true);
+  view_.SetText("Board", "Scheda: " + Where(board));  // it answered: a board
+  ShowReport(view_, {done->summary, kStartHint, done->notes});
 }
 
 void LoaderPanel::StartBrenvale() {
   try {
     upload::StartBrenvale();
   } catch (const UploadFailure& failure) {
-    view_.SetText("Report", failure.what());
+    ShowReport(view_, failure.Report());
     return;
   }
   view_.Close();

@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "loader_options.h"
+#include "port_advice.h"
 #include "port_choice.h"
 #include "progress_reader.h"
+#include "upload_job.h"
 
 namespace brenvale::upload {
 
@@ -22,7 +24,8 @@ class LoaderView {
   virtual void SetProgress(int percent) = 0;
   virtual void SetEnabled(std::string_view control, bool enabled) = 0;
   virtual void SetShown(std::string_view control, bool shown) = 0;
-  // The entries of a choice, and the one chosen (none when there are none).
+  // The entries of a choice, and the one chosen: none where it is past the
+  // last.
   virtual void SetChoices(std::string_view control, const std::vector<std::string>& entries,
                           std::size_t chosen) = 0;
   // Asks the question with "Sì" and "No" over the window; true for "Sì".
@@ -39,10 +42,12 @@ class LoaderView {
 };
 
 // The logic of the loader's window. It lists the ports and looks at the
-// chosen one on a thread of its own, so that the window shows at once and
-// says what it found afterwards; "Carica" uploads on another, so that the
-// window stays free while avrdude runs, with its progress and then its
-// result. Its texts send no one to a command line.
+// chosen one once the window shows, on a thread of its own where the look
+// takes a while, and says what it found afterwards; "Carica" uploads on
+// another thread, so that the window stays free while avrdude runs, with its
+// progress and then its result. What it says comes in three parts (what is
+// wrong or going on, the one thing to do, the details), and sends no one to
+// a command line.
 class LoaderPanel {
  public:
   explicit LoaderPanel(LoaderView& view, LoaderOptions options = {});
@@ -72,9 +77,11 @@ class LoaderPanel {
 
  private:
   struct PortLook;
+  static PortLook LookAt(const std::string& preferred);
   void Show(const PortLook& look);
+  void ShowPort(const PortLook& look);
   void ShowProgress(const UploadProgress& progress);
-  void Finish(const std::string& started, bool done, const std::string& text);
+  void Finish(const BoardPort& board, const UploadDone* done, const PortReport& failure);
 
   LoaderView& view_;
   LoaderOptions options_;
@@ -93,8 +100,9 @@ class LoaderPanel {
 // The bar's percent: writing fills its first half, verifying the second.
 int OverallPercent(const UploadProgress& progress);
 
-// A report as the window gives it: the lines that tell how to run the
-// command by hand are left out, and the window's own way said instead.
-std::string ForTheWindow(const std::string& report);
+// A report as the window gives it: the problem and the action in the
+// lines under the list of ports, the details in the box. The command that
+// a terminal would show is no part of it.
+void ShowReport(LoaderView& view, const PortReport& report);
 
 }  // namespace brenvale::upload

@@ -22,6 +22,7 @@ struct LoaderControl {
   int tabIndex = -1;      // place in the focus order; -1 for none
   bool hidden = false;    // until the panel shows it
   bool disabled = false;  // until the panel enables it
+  int lines = 1;          // labels: the lines of text it holds, wrapped, from its top
   // Labels: the control whose name they give, for screen readers.
   std::string_view names = {};  // NOLINT(readability-redundant-member-init)
 };

@@ -40,6 +40,7 @@ PortChoice ListPortChoice(const std::string& preferred) {
     const std::string kind = port.usb ? ArduinoKind(*port.usb) : std::string();
     Offer(choice, {port.name, port.name == kCom4 ? "COM4" : kind, port.usb});
   }
+  choice.chosen = choice.ports.size();
   for (const std::size_t index : {IndexOf(choice, preferred), IndexOf(choice, kCom4), arduino}) {
     if (index < choice.ports.size()) {
       choice.chosen = index;
@@ -48,5 +49,7 @@ PortChoice ListPortChoice(const std::string& preferred) {
   }
   return choice;
 }
+
+bool LooksLikeABoard(const BoardPort& port) { return port.path == kCom4 || !port.foundAs.empty(); }
 
 }  // namespace brenvale::upload

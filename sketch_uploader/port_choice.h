@@ -12,13 +12,20 @@ namespace brenvale::upload {
 struct PortChoice {
   std::vector<BoardPort> ports;
   std::vector<std::string> shown;  // "COM4", "COM3 (Arduino Uno)", "/dev/ttyUSB0"
-  std::size_t chosen = 0;          // meaningless when there are no ports
+  // ports.size() for none: no port looks like a board, and the user has
+  // chosen none.
+  std::size_t chosen = 0;
+  bool Chosen() const { return chosen < ports.size(); }
 };
 
 // The serial ports that the system lists, and COM4 first where it exists
 // and the listing does not give it by that name (/dev/COM4). The port named
 // `preferred` is chosen when it is still there; else COM4, where Brenvale
-// looks; else the first that looks like an Arduino; else the first.
+// looks; else the first that looks like an Arduino; else none.
 PortChoice ListPortChoice(const std::string& preferred);
+
+// Whether the port looks like a board's: COM4, where Brenvale looks for
+// it, or one whose USB ids are an Arduino's.
+bool LooksLikeABoard(const BoardPort& port);
 
 }  // namespace brenvale::upload

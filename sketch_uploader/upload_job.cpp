@@ -118,10 +118,12 @@ void Check(const Attempt& attempt, const std::atomic<bool>* stop) {
     throw UploadFailure(AvrdudeMissingReport());
   }
   if (!attempt.run.started) {
-    throw UploadFailure("Impossibile avviare avrdude (" + attempt.run.startError + ").");
+    throw UploadFailure(AvrdudeNotStartedReport(attempt.run.startError));
   }
   if (stop != nullptr && stop->load()) {
-    throw UploadFailure("Caricamento interrotto." + PartOfASketch(attempt.writeCutShort));
+    throw UploadFailure("Caricamento interrotto.",
+                        "Carica di nuovo lo sketch prima di usare Brenvale.",
+                        PartOfASketch(attempt.writeCutShort));
   }
 }
 
@@ -168,13 +170,13 @@ UploadPlan PlanUpload(const LoaderOptions& options) {
 }
 
 std::string StartLine(const UploadPlan& plan) {
-  return "Carico lo sketch dimmer sulla scheda su " + Where(plan.board) + ", a " +
+  return "Carico lo sketch dimmer sulla scheda collegata a " + Where(plan.board) + ", a " +
          std::to_string(plan.baud) + " baud...";
 }
 
-std::string RunUpload(const UploadPlan& plan,
-                      const std::function<void(const UploadProgress&)>& onProgress,
-                      const std::atomic<bool>* stop) {
+UploadDone RunUpload(const UploadPlan& plan,
+                     const std::function<void(const UploadProgress&)>& onProgress,
+                     const std::atomic<bool>* stop) {
   const Clock::time_point start = Clock::now();
   unsigned baud = plan.baud;
   Attempt attempt = RunAvrdude(plan, baud, onProgress, stop);
@@ -190,16 +192,18 @@ std::string RunUpload(const UploadPlan& plan,
   if (attempt.run.exitStatus != 0) {
     throw UploadFailure(AvrdudeFailureReport(end, plan.board.path, baud));
   }
-  std::string done =
-      "Fatto in " + Decimal(Clock::now() - start) + " s: lo sketch dimmer è sulla scheda" +
-      (attempt.verified ? ", verificato" : "") + ". Ora la scheda esegue i comandi di Brenvale.";
+  UploadDone done{"Fatto in " + Decimal(Clock::now() - start) +
+                      " s: lo sketch dimmer è sulla scheda" +
+                      (attempt.verified ? " e la verifica è riuscita." : "."),
+                  "Ora la scheda esegue i comandi di Brenvale."};
   if (baud != plan.baud) {
-    done += "\nLa scheda ha risposto a " + std::to_string(baud) +
-            " baud, la velocità del vecchio bootloader, e non a " + std::to_string(plan.baud) + ".";
+    done.notes += "\nLa scheda ha risposto a " + std::to_string(baud) +
+                  " baud, la velocità del vecchio bootloader, e non a " +
+                  std::to_string(plan.baud) + ".";
   }
   if (!plan.board.foundAs.empty() && plan.board.foundAs != "COM4") {
-    done += '\n';
-    done += Com4Advice(plan.board);
+    done.notes += '\n';
+    done.notes += Com4Advice(plan.board);
   }
   return done;
 }

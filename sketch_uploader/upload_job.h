@@ -49,15 +49,22 @@ std::chrono::milliseconds TransferBound(std::uintmax_t sketchFileBytes, unsigned
 // can be had. Throws UploadFailure.
 UploadPlan PlanUpload(const LoaderOptions& options);
 
-// "Carico lo sketch dimmer sulla scheda su COM4, a 115200 baud..."
+// "Carico lo sketch dimmer sulla scheda collegata a COM4, a 115200 baud..."
 std::string StartLine(const UploadPlan& plan);
 
+// What to tell the user once the sketch is on the board: that it is done,
+// on one line, then what is worth knowing (the speed that worked, how the
+// board becomes COM4), one line each; "" for nothing more.
+struct UploadDone {
+  std::string summary;
+  std::string notes;
+};
+
 // Puts the sketch on the board and verifies it, at the old bootloader's
-// speed if the board does not answer at the plan's; what to tell the user
-// once it is done. Throws UploadFailure. A stop that becomes true ends
-// avrdude.
-std::string RunUpload(const UploadPlan& plan,
-                      const std::function<void(const UploadProgress&)>& onProgress,
-                      const std::atomic<bool>* stop = nullptr);
+// speed if the board does not answer at the plan's. Throws UploadFailure. A
+// stop that becomes true ends avrdude.
+UploadDone RunUpload(const UploadPlan& plan,
+                     const std::function<void(const UploadProgress&)>& onProgress,
+                     const std::atomic<bool>* stop = nullptr);
 
 }  // namespace brenvale::upload

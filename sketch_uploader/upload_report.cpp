@@ -1,6 +1,6 @@
 #include "upload_report.h"
 
-#include "install_paths.h"
+#include "port_reports.h"
 #include "system_ports.h"
 
 namespace brenvale::upload {
@@ -43,30 +43,32 @@ std::string AvrdudeWords(const std::string& output) {
   return words;
 }
 
-// The first line without jargon; then the speeds it was tried at.
-std::string NoAnswer(const std::string& port, unsigned baud, unsigned alsoTried) {
-  std::string text = "la scheda su " + port + " non risponde.\n";
+// A board that does not answer: the speeds it was tried at, and on a
+// terminal the command line that tries the other one.
+PortReport NoAnswer(const std::string& failed, const std::string& port, unsigned baud,
+                    unsigned alsoTried) {
+  PortReport report{failed + "la scheda su " + port + " non risponde.",
+                    "Controlla che sia un Arduino Uno (o compatibile) e che il cavo sia ben "
+                    "collegato, poi prova di nuovo.",
+                    ""};
   const std::string retry = "    brenvale-carica-sketch --porta " + port + " --baud ";
   if (alsoTried != 0) {
-    text += "Non ha risposto né a " + std::to_string(alsoTried) + " né a " + std::to_string(baud) +
-            " baud, le velocità con cui il bootloader di Arduino riceve gli sketch.\n";
+    report.details = "Non ha risposto né a " + std::to_string(alsoTried) + " né a " +
+                     std::to_string(baud) +
+                     " baud, le velocità con cui il bootloader di Arduino riceve gli sketch.";
   } else if (baud != 57600) {
-    text += "Non ha risposto a " + std::to_string(baud) +
-            " baud. Un Arduino Nano o Duemilanove con il vecchio bootloader usa 57600 baud: "
-            "prova\n" +
-            retry + "57600\n";
+    report.details = "Non ha risposto a " + std::to_string(baud) + " baud.";
+    report.command =
+        "Un Arduino Nano o Duemilanove con il vecchio bootloader usa 57600 baud: prova\n" + retry +
+        "57600\n";
   } else {
-    text +=
-        "Non ha risposto a 57600 baud. Un Arduino Uno, o un Nano con il nuovo bootloader, usa "
-        "115200 baud: prova\n" +
-        retry + "115200\n";
+    report.details = "Non ha risposto a 57600 baud.";
+    report.command = "Un Arduino Uno, o un Nano con il nuovo bootloader, usa 115200 baud: prova\n" +
+                     retry + "115200\n";
   }
-  text +=
-      "Controlla che sia un Arduino Uno (o compatibile) e che il cavo sia ben collegato, poi "
-      "prova di nuovo.\n";
-  return text +
-         "Se la scheda è su un'altra porta, indicala con l'opzione --porta di "
-         "brenvale-carica-sketch.";
+  report.command +=
+      "Se la scheda è su un'altra porta, indicala con l'opzione --porta di brenvale-carica-sketch.";
+  return report;
 }
 
 bool SaysNoAnswer(const AvrdudeEnd& end) {
@@ -81,7 +83,7 @@ bool PortTrouble(const std::string& output) {
 }
 
 // What went wrong, as avrdude's words tell it.
-std::string WhatHappened(const AvrdudeEnd& end, const std::string& port, unsigned baud) {
+PortReport WhatHappened(const AvrdudeEnd& end, const std::string& port, unsigned baud) {
   const std::string& output = end.output;
   const AvrdudePortWords& portWords = AvrdudeWordsForPorts();
   if (SaysAny(output, portWords.busy)) {
@@ -92,35 +94,37 @@ std::string WhatHappened(const AvrdudeEnd& end, const std::string& port, unsigne
   }
   const std::string failed = "Caricamento non riuscito: ";
   const bool gone = SaysAny(output, portWords.gone);
+  const std::string unplugged = "La porta non c'è più: forse la scheda è stata scollegata.";
   // Once the bootloader has answered, the speed was right: the board went
   // quiet on the way, or went away.
   const bool noAnswer = SaysNoAnswer(end);
   if (end.boardAnswered && (end.stopped || noAnswer || gone)) {
-    return failed + "la scheda su " + port + " ha smesso di rispondere durante il caricamento." +
-           PartOfASketch(end.writeCutShort) + " " +
-           (gone ? "La porta non c'è più: la scheda è stata scollegata? Ricollegala e prova di "
-                   "nuovo."
-                 : "Scollegala e ricollegala, poi prova di nuovo.");
+    return {failed + "la scheda su " + port + " ha smesso di rispondere durante il caricamento.",
+            gone ? "Ricollega la scheda, poi prova di nuovo."
+                 : "Scollega e ricollega la scheda, poi prova di nuovo.",
+            WithMore(PartOfASketch(end.writeCutShort), gone ? unplugged : "")};
   }
   if (gone) {
-    return failed + "la porta " + port +
-           " non c'è più: la scheda è stata scollegata? Ricollegala e prova di nuovo.";
+    return {failed + "la porta " + port + " non c'è più.",
+            "Ricollega la scheda, poi prova di nuovo.", unplugged};
   }
   if (Says(output, "expected signature") || Says(output, "Double check chip")) {
-    return failed + "la scheda su " + port +
-           " non ha il microcontrollore dell'Arduino Uno (ATmega328P), per il quale lo sketch "
-           "è fatto.";
+    return {failed + "la scheda su " + port +
+                " non ha il microcontrollore dell'Arduino Uno (ATmega328P).",
+            "Collega un Arduino Uno, o una scheda compatibile con lo stesso microcontrollore, "
+            "poi prova di nuovo.",
+            "Lo sketch è fatto per quel microcontrollore, e su un altro non funziona."};
   }
   if (Says(output, "verification error") || Says(output, "verification mismatch")) {
-    return failed + "la memoria della scheda su " + port +
-           " non contiene quanto scritto. Prova di nuovo; se ricapita, la scheda può essere "
-           "guasta.";
+    return {failed + "la memoria della scheda su " + port + " non contiene quanto scritto.",
+            "Prova di nuovo.", "Se succede ancora, la scheda può essere guasta."};
   }
   if (noAnswer) {
-    return failed + NoAnswer(port, baud, end.alsoTriedBaud);
+    return NoAnswer(failed, port, baud, end.alsoTriedBaud);
   }
-  return failed + "avrdude è terminato con il codice di uscita " + std::to_string(end.exitStatus) +
-         "." + PartOfASketch(end.writeCutShort);
+  return {failed + "avrdude è terminato con il codice di uscita " + std::to_string(end.exitStatus) +
+              ".",
+          "Prova di nuovo.", PartOfASketch(end.writeCutShort)};
 }
 
 }  // namespace
@@ -129,7 +133,7 @@ std::string PartOfASketch(bool writeCutShort) {
   if (!writeCutShort) {
     return {};
   }
-  return " La scrittura si è fermata prima della fine: ora la scheda può eseguire uno sketch "
+  return "La scrittura si è fermata prima della fine: ora la scheda può eseguire uno sketch "
          "incompleto, finché un nuovo caricamento non la rimette a posto.";
 }
 
@@ -137,11 +141,12 @@ bool BoardNeverAnswered(const AvrdudeEnd& end) {
   return !end.boardAnswered && SaysNoAnswer(end) && !PortTrouble(end.output);
 }
 
-std::string AvrdudeFailureReport(const AvrdudeEnd& end, const std::string& port, unsigned baud) {
-  std::string report = WhatHappened(end, port, baud);
-  if (const std::string words = AvrdudeWords(end.output); !words.empty()) {
-    report += "\nMessaggi originali di avrdude, in inglese:\n" + words;
-    report.pop_back();
+PortReport AvrdudeFailureReport(const AvrdudeEnd& end, const std::string& port, unsigned baud) {
+  PortReport report = WhatHappened(end, port, baud);
+  if (std::string words = AvrdudeWords(end.output); !words.empty()) {
+    words.pop_back();
+    report.details =
+        WithMore(report.details, "Messaggi originali di avrdude, in inglese:\n" + words);
   }
   return report;
 }

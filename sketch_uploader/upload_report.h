@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "port_advice.h"
+
 namespace brenvale::upload {
 
 // How an avrdude run that failed ended.
@@ -19,13 +21,13 @@ struct AvrdudeEnd {
 // speed may be worth a try (not a port that is busy, forbidden or gone).
 bool BoardNeverAnswered(const AvrdudeEnd& end);
 
-// What a write cut short leaves on the board, as a sentence that follows
-// another in a report (with its space in front); "" for a write that was
-// not begun, or was ended.
+// What a write cut short leaves on the board, as a sentence for a report's
+// details; "" for a write that was not begun, or was ended.
 std::string PartOfASketch(bool writeCutShort);
 
 // The Italian report of an avrdude run that failed on the port at that
-// speed: what happened, what to try, and avrdude's own words.
-std::string AvrdudeFailureReport(const AvrdudeEnd& end, const std::string& port, unsigned baud);
+// speed: what happened, what to try (on a terminal, the command line that
+// may do better too), and in the details avrdude's own words.
+PortReport AvrdudeFailureReport(const AvrdudeEnd& end, const std::string& port, unsigned baud);
 
 }  // namespace brenvale::upload

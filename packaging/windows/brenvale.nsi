@@ -177,7 +177,7 @@ FunctionEnd
 Function RefuseBesideTheMsi
   System::Call 'msi::MsiEnumRelatedProductsW(w "${MSI_UPGRADE_CODE}", i 0, i 0, w .r1) i .r0'
   ${If} $0 == 0
-    MessageBox MB_OK|MB_ICONSTOP "Brenvale è già installato per tutti gli utenti di questo computer con un pacchetto MSI, di solito dal tecnico della scuola.$\r$\n$\r$\nQuesto programma non lo sostituisce: aggiornalo con il pacchetto MSI della nuova versione, oppure disinstallalo prima da $\"App installate$\" ($\"Programmi e funzionalità$\" in Windows 7) e poi avvia di nuovo questo programma.$\r$\n$\r$\nPacchetto installato: $1" /SD IDOK
+    MessageBox MB_OK|MB_ICONSTOP "Brenvale è già installato per tutti gli utenti di questo computer con un pacchetto MSI, di solito dal tecnico della scuola: questo programma non lo sostituisce.$\r$\n$\r$\nChiedi all'insegnante (o al tecnico della scuola) di aggiornarlo con il pacchetto MSI della nuova versione, oppure di disinstallarlo da $\"App installate$\" (Windows 11), $\"App e funzionalità$\" (Windows 10) o $\"Programmi e funzionalità$\" (Windows 7, 8 e 8.1); poi avvia di nuovo questo programma.$\r$\n$\r$\nPacchetto installato: $1" /SD IDOK
     SetErrorLevel 3
     Quit
   ${EndIf}
@@ -250,11 +250,11 @@ Function InstallModePage
   Pop $0
   ${NSD_CreateRadioButton} 0 0 100% 12u "Solo per me"
   Pop $ModeForMe
-  ${NSD_CreateLabel} 12u 14u -12u 24u "Nella tua cartella dei programmi, senza diritti di amministratore. Brenvale compare solo nel tuo menu Start."
+  ${NSD_CreateLabel} 12u 14u -12u 24u "Nella tua cartella dei programmi, senza diritti di amministratore. Brenvale compare solo nel tuo menu Start; se la scheda non è su COM4, per assegnarle COM4 servirà un amministratore."
   Pop $0
   ${NSD_CreateRadioButton} 0 44u 100% 12u "Per tutti gli utenti di questo computer"
   Pop $ModeForAll
-  ${NSD_CreateLabel} 12u 58u -12u 32u "In $\"Programmi$\", dove solo gli amministratori possono scrivere, e nel menu Start di ogni account. Servono i diritti di amministratore: Windows te li chiederà."
+  ${NSD_CreateLabel} 12u 58u -12u 32u "In $\"Programmi$\", dove solo gli amministratori possono scrivere, e nel menu Start di ogni account; Brenvale può assegnare COM4 alla scheda. Servono i diritti di amministratore: Windows chiederà il consenso o la password di un amministratore."
   Pop $0
   ${NSD_OnClick} $ModeForMe ShowTheShield
   ${NSD_OnClick} $ModeForAll ShowTheShield
@@ -290,7 +290,7 @@ Function InstallModePageLeave
     Call IsAdministrator
     ${If} $0 == 0
       Call RunAsAdministrator
-      MessageBox MB_OK|MB_ICONEXCLAMATION "Senza i diritti di amministratore Brenvale non può essere installato per tutti gli utenti.$\r$\n$\r$\nScegli $\"Solo per me$\", oppure premi di nuovo $\"Avanti$\" e rispondi $\"Sì$\" alla richiesta di Windows."
+      MessageBox MB_OK|MB_ICONEXCLAMATION "Brenvale non è stato installato per tutti gli utenti: servono i diritti di amministratore.$\r$\n$\r$\nPremi di nuovo $\"Avanti$\" e chiedi all'insegnante (o al tecnico della scuola) di rispondere alla richiesta di Windows.$\r$\n$\r$\nOppure scegli $\"Solo per me$\"."
       Abort
     ${EndIf}
   ${Else}
@@ -314,11 +314,28 @@ FunctionEnd
 ; one on 32-bit Windows.
 !macro BuildFiles DIR
   File "${DIR}/brenvale.exe"
-  File "${DIR}/brenvale-imposta-com4.exe"
   File "${DIR}/avrdude.exe"
   File "${DIR}/brenvale-carica-sketch.exe"
   File "${DIR}/brenvale-carica-sketch-finestra.exe"
 !macroend
+
+; The COM4 helper runs elevated, so it goes only where only administrators
+; can write: into an install for all users. An install for one user, in the
+; user's own folder, has none; one made there by an earlier release, which
+; carried it, goes.
+!ifndef UNINSTALLER_ONLY
+Function InstallTheHelper
+  ${If} $AllUsers == 1
+    ${If} ${RunningX64}
+      File "${X64_DIR}/brenvale-imposta-com4.exe"
+    ${Else}
+      File "${X86_DIR}/brenvale-imposta-com4.exe"
+    ${EndIf}
+  ${Else}
+    Delete "$INSTDIR\brenvale-imposta-com4.exe"
+  ${EndIf}
+FunctionEnd
+!endif
 
 Section "Brenvale"
   Call StopWhileBrenvaleRuns
@@ -329,6 +346,7 @@ Section "Brenvale"
   ${Else}
     !insertmacro BuildFiles "${X86_DIR}"
   ${EndIf}
+  Call InstallTheHelper
   File "/oname=LEGGIMI.txt" "${GUIDE}"
   File "/oname=LICENZA.txt" "${LICENCE}"
   ; avrdude's conf, notice and licences, and the sketch ready for the

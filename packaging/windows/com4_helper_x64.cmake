@@ -1,6 +1,7 @@
-# The x64 COM4 helper for the 32-bit packages, beside their own helper as
-# brenvale-imposta-com4-x64.exe: a 32-bit Brenvale on 64-bit Windows starts
-# it (window/windows/com4_helper_path), since SetupAPI refuses to install
+# The x64 COM4 helper for the x86 MSI, beside its own helper as
+# brenvale-imposta-com4-x64.exe (both in the component com4_helper, which
+# the zip leaves out): a 32-bit Brenvale on 64-bit Windows starts it
+# (window/windows/com4_helper_path), since SetupAPI refuses to install
 # devices from a 32-bit process there. Built from these sources by a build
 # of the project's own for x64, of that target alone, with the same signing.
 include(ExternalProject)
@@ -24,4 +25,4 @@ ExternalProject_Add(com4_helper_x64
   BUILD_BYPRODUCTS ${BRENVALE_COM4_HELPER_X64}
   USES_TERMINAL_BUILD ON)
 set_target_properties(com4_helper_x64 PROPERTIES EXCLUDE_FROM_ALL OFF)
-install(PROGRAMS ${BRENVALE_COM4_HELPER_X64} DESTINATION .)
+install(PROGRAMS ${BRENVALE_COM4_HELPER_X64} DESTINATION . COMPONENT com4_helper)

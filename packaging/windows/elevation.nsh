@@ -67,10 +67,10 @@
       Call ${un}RunAsAdministrator
     ${EndIf}
     !if "${un}" == "un."
-      MessageBox MB_OK|MB_ICONSTOP "Brenvale è installato per tutti gli utenti di questo computer: senza i diritti di amministratore non può essere disinstallato." /SD IDOK
+      MessageBox MB_OK|MB_ICONSTOP "Brenvale è installato per tutti gli utenti di questo computer: solo un amministratore può disinstallarlo.$\r$\n$\r$\nChiedi all'insegnante (o al tecnico della scuola) di rispondere alla richiesta di Windows quando avvii di nuovo la disinstallazione." /SD IDOK
       Call un.RemoveOwnCopyLater
     !else
-      MessageBox MB_OK|MB_ICONSTOP "Senza i diritti di amministratore Brenvale non può essere installato per tutti gli utenti di questo computer." /SD IDOK
+      MessageBox MB_OK|MB_ICONSTOP "Brenvale non è stato installato: per installarlo per tutti gli utenti di questo computer servono i diritti di amministratore.$\r$\n$\r$\nChiedi all'insegnante (o al tecnico della scuola) di rispondere alla richiesta di Windows quando avvii di nuovo l'installazione." /SD IDOK
     !endif
     SetErrorLevel 4
     Quit

@@ -132,8 +132,9 @@ Var RunningButton
       StrCpy $RunningAdvice "Leggilo e chiudilo"
       Return
     ${EndIf}
-    StrCpy $RunningText "Brenvale è aperto, forse in un altro account di questo computer."
-    StrCpy $RunningAdvice "Chiudilo"
+    ; No window of it that this account can see: it runs in another one.
+    StrCpy $RunningText "Brenvale è aperto, forse in un altro account di questo computer: da questo account non si può chiudere."
+    StrCpy $RunningAdvice "Chiedi a chi lo usa di chiuderlo o di uscire dal suo account"
   FunctionEnd
 
   ; Brings what is open to the front, restored if minimised.
@@ -168,7 +169,7 @@ Var RunningButton
     Pop $1
     ${NSD_CreateLabel} 0 0 100% 60u ""
     Pop $RunningLabel
-    ${NSD_CreateButton} 0 66u 80u 14u "Mostra"
+    ${NSD_CreateButton} 0 66u 80u 14u "Mostra Brenvale"
     Pop $RunningButton
     ${NSD_OnClick} $RunningButton ${un}ShowWhatRuns
     Call ${un}ShowRunningText

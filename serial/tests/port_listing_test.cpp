@@ -231,15 +231,6 @@ TEST(PortAdviceTest, SaysWhatToDoWhateverPortsThereAre) {
     EXPECT_EQ(report.details, c.report.details);
     EXPECT_EQ(report.detailsLabel, c.report.detailsLabel);
   }
-  EXPECT_EQ(AccessDeniedAdvice("dialout", "anna"),
-            "La porta appartiene al gruppo dialout. Per usarla aggiungi il tuo utente a quel "
-            "gruppo con il comando\n    sudo usermod -aG dialout anna\npoi esci dalla sessione e "
-            "rientra. In alternativa, se non l'hai già fatto, installa il pacchetto brenvale: la "
-            "sua regola udev lascia usare un Arduino Uno all'utente della sessione aperta.");
-  EXPECT_EQ(AccessDeniedAdvice("root", "anna"),
-            "La porta appartiene al gruppo root, quello dell'amministratore: non aggiungervi il "
-            "tuo utente. Per usarla, se non l'hai già fatto, installa il pacchetto brenvale: la "
-            "sua regola udev lascia usare un Arduino Uno all'utente della sessione aperta.");
 }
 
 // Device Manager's entry as the listing gives it, else as the board's
@@ -326,8 +317,7 @@ TEST(PortAdviceTest, ABoardWithoutADriverIsNamedWithTheDriverToInstall) {
   EXPECT_EQ(
       report.action,
       "Chiedi all'insegnante (o al tecnico della scuola) di installare l'IDE Arduino 1.8.19, che "
-      "porta con sé il driver della scheda: guida, capitolo 7.\nPoi scollega la scheda e "
-      "ricollegala.");
+      "porta con sé il driver della scheda: guida, capitolo 7.");
   EXPECT_EQ(report.details.rfind("In Gestione dispositivi la scheda compare sotto \"Altri "
                                  "dispositivi\" come \"Arduino Uno\", con un triangolo giallo",
                                  0),
@@ -345,8 +335,7 @@ TEST(PortAdviceTest, ABoardWithoutADriverIsNamedWithTheDriverToInstall) {
             "La scheda \"USB2.0-Serial\" è collegata, ma Windows non ha il driver per usarla.");
   EXPECT_EQ(report.action,
             "Chiedi all'insegnante (o al tecnico della scuola) di installare il driver CH340 di "
-            "WCH, il produttore del chip: guida, capitolo 7.\nPoi scollega la scheda e "
-            "ricollegala.");
+            "WCH, il produttore del chip: guida, capitolo 7.");
   EXPECT_NE(report.details.find("CH341SER.EXE"), std::string::npos);
   // A board on a port of its own comes first.
   const SerialPortInfo onCom3{"COM3", UsbId{0x2341, 0x0043}};
@@ -466,57 +455,51 @@ TEST(PortAdviceTest, WhereThePackagesRuleIsInstalledAnUnoIsPluggedInAgain) {
 }
 
 // The holders that the system names, in the singular or the plural; the
-// usual ones only where none is known; ModemManager with what stops it.
+// usual ones only where none is known; ModemManager with what keeps it
+// off, and the others to close as well.
 TEST(PortAdviceTest, NamesWhatHoldsABusyPortAndWhatToDoAboutIt) {
-  const std::string why =
-      "ModemManager prova con comandi AT ogni porta che sembra un modem, come quella della "
-      "scheda: per qualche secondo la tiene occupata e fa ripartire la scheda. ";
-  const std::string package =
-      "La regola udev del pacchetto brenvale glielo impedisce: se non l'hai già fatto, installa "
-      "il pacchetto; poi scollega e ricollega la scheda e prova di nuovo.";
+  const std::string replug = "Poi scollega la scheda, ricollegala e avvia di nuovo Brenvale.";
   const struct {
     std::vector<std::string> holders;
     std::optional<UsbId> board;
-    std::string advice;
+    std::string problem;
+    std::string action;
   } cases[] = {
       {{},
        std::nullopt,
-       "Chiudi il programma che usa la porta (può essere, per esempio, il monitor seriale "
-       "dell'IDE Arduino o un altro Brenvale già aperto) e prova di nuovo."},
+       "La porta {} è già usata da un altro programma.",
+       "Chiudi il programma che usa la porta e avvia di nuovo Brenvale."},
       {{"arduino (PID 42)"},
        UsbId{0x2341, 0x0043},
-       "La porta è già usata da arduino (PID 42).\nChiudi quel programma e prova di nuovo."},
+       "La porta {} è già usata da arduino (PID 42).",
+       "Chiudi quel programma e avvia di nuovo Brenvale."},
       {{"brenvale (PID 7)", "screen (PID 9)"},
        std::nullopt,
-       "La porta è già usata da brenvale (PID 7), screen (PID 9).\nChiudi quei programmi e prova "
-       "di nuovo."},
-      {{"ModemManager (PID 812)"},
-       UsbId{0x2341, 0x0043},
-       "La porta è già usata da ModemManager (PID 812).\n" + why + package},
+       "La porta {} è già usata da brenvale (PID 7), screen (PID 9).",
+       "Chiudi quei programmi e avvia di nuovo Brenvale."},
       {{"ModemManager (PID 812)", "screen (PID 9)"},
        UsbId{0x2a03, 0x0001},
-       "La porta è già usata da ModemManager (PID 812), screen (PID 9).\n" + why + package +
-           "\nChiudi anche screen (PID 9)."},
+       "La porta {} è già usata da ModemManager (PID 812), screen (PID 9).",
+       "Chiudi screen (PID 9).\nChiedi all'insegnante (o al tecnico della scuola) di installare il "
+       "pacchetto brenvale: guida, capitolo 2.\n" +
+           replug},
       {{"ModemManager (PID 812)"},
        UsbId{0x1a86, 0x7523},
-       "La porta è già usata da ModemManager (PID 812).\n" + why +
-           "Per impedirglielo scrivi la regola udev della scheda con il comando\n"
-           "    echo 'SUBSYSTEM==\"tty\", ATTRS{idVendor}==\"1a86\", "
-           "ATTRS{idProduct}==\"7523\", SYMLINK+=\"COM4\", TAG+=\"uaccess\", "
-           "ENV{ID_MM_DEVICE_IGNORE}=\"1\"' | sudo tee "
-           "/etc/udev/rules.d/70-brenvale-scheda.rules\npoi esegui sudo udevadm control "
-           "--reload, scollega e ricollega la scheda e prova di nuovo."},
-      {{"ModemManager (PID 812)"},
-       std::nullopt,
-       "La porta è già usata da ModemManager (PID 812).\n" + why +
-           "La regola udev del pacchetto brenvale glielo impedisce per un Arduino Uno, quella "
-           "della guida per un'altra scheda: se non l'hai già fatto, installa il pacchetto o "
-           "aggiungi la regola con gli identificativi USB della scheda; poi scollega e ricollega "
-           "la scheda e prova di nuovo."},
+       "La porta {} è già usata da ModemManager (PID 812).",
+       "Chiedi all'insegnante (o al tecnico della scuola) di aggiungere la regola udev della "
+       "scheda: guida, capitolo 4.\n" +
+           replug},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(BusyPortAdvice(c.holders, c.board), c.advice);
+    const PortReport report = ReportOfBusyPort(c.holders, c.board);
+    EXPECT_EQ(report.problem, c.problem);
+    EXPECT_EQ(report.action, c.action);
   }
+  EXPECT_EQ(ReportOfBusyPort({}).details,
+            "Può essere, per esempio, il monitor seriale dell'IDE Arduino o un altro Brenvale già "
+            "aperto.");
+  EXPECT_TRUE(ReportOfBusyPort({"ModemManager (PID 812)"}, UsbId{0x1a86, 0x7523})
+                  .details.ends_with("\n    " + UdevRuleLine(UsbId{0x1a86, 0x7523})));
 }
 
 }  // namespace

@@ -79,24 +79,30 @@ TEST_F(PosixSerialPortTest, AMissingPortIsRefusedWithItsNameAndTheSystemsReason)
 }
 
 // A program by that name (a link to sleep) opens the port, locks it and
-// keeps it: any program, and ModemManager, which the report explains.
+// keeps it: any program, and ModemManager, which the report explains; and
+// one in a mount namespace of its own, where the port is /dev/COM4.
 TEST_F(PosixSerialPortTest, TheReportOfABusyPortNamesTheProgramThatHoldsIt) {
   const std::filesystem::path links =
       std::filesystem::temp_directory_path() / ("holders-" + std::to_string(::getpid()));
   std::filesystem::create_directories(links);
+  const std::string inNamespace = BRENVALE_WITH_COM4 " " + board.SlavePath() + " ";
   const struct {
     std::string name;
     std::string advice;
+    std::string opener;  // what runs the holder, which opens its $0
   } holders[] = {
-      {"sleep", "Chiudi quei programmi e avvia di nuovo Brenvale."},  // this one holds the pty too
-      {"ModemManager", "ModemManager prova con comandi AT ogni porta che sembra un modem"},
+      // this one holds the pty too
+      {"sleep", "Chiudi quei programmi e avvia di nuovo Brenvale.", ""},
+      {"ModemManager", "ModemManager prova con comandi AT ogni porta che sembra un modem", ""},
+      {"minicom", "Chiudi quei programmi e avvia di nuovo Brenvale.", inNamespace},
   };
   for (const auto& h : holders) {
     std::filesystem::create_symlink("/bin/sleep", links / h.name);
     const std::string holder =
         "exec 3<>\"$0\"; flock -x 3; echo locked; exec " + (links / h.name).string() + " 30";
+    const std::string port = h.opener.empty() ? board.SlavePath() : "/dev/COM4";
     FILE* child =
-        ::popen(("sh -c '" + holder + "' " + board.SlavePath() + " & echo $!").c_str(), "r");
+        ::popen((h.opener + "sh -c '" + holder + "' " + port + " & echo $!").c_str(), "r");
     ASSERT_NE(child, nullptr);
     char line[64] = {};
     ASSERT_NE(std::fgets(line, sizeof line, child), nullptr);

@@ -6,17 +6,26 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <fstream>
+#include <cstdio>
 #include <optional>
 
 namespace brenvale {
 namespace fs = std::filesystem;
 namespace {
 
-std::string FirstLine(const fs::path& file) {
-  std::ifstream in(file);
+// Through stdio rather than a stream, whose first use sets up the C++
+// locale: a third of a megabyte more for the loader's window.
+// The file's text up to its first `end`, or to its end.
+std::string FirstLine(const fs::path& file, char end = '\n') {
   std::string line;
-  std::getline(in, line);
+  std::FILE* in = std::fopen(file.c_str(), "r");
+  if (in == nullptr) {
+    return line;
+  }
+  for (int c = std::fgetc(in); c != EOF && c != end; c = std::fgetc(in)) {
+    line += static_cast<char>(c);
+  }
+  std::fclose(in);
   return line;
 }
 
@@ -57,9 +66,7 @@ std::string ProgramName(const fs::path& process) {
   if (exe.ends_with(" (deleted)")) {
     exe.resize(exe.size() - 10);
   }
-  std::ifstream cmdline(process / "cmdline", std::ios::binary);
-  std::string first;
-  std::getline(cmdline, first, '\0');
+  const std::string first = FirstLine(process / "cmdline", '\0');  // its first argument
   for (const std::string& whole : {exe, fs::path(first).filename().string()}) {
     if (!comm.empty() && whole.starts_with(comm)) {
       return whole;
@@ -103,11 +110,24 @@ std::vector<SerialPortInfo> ListSerialPorts(const fs::path& sysfsRoot) {
   return ports;
 }
 
+// Whether a process's open file is the device: by the file itself, not by
+// its name, which a process in a mount namespace of its own reads another
+// way (a bind-mounted /dev/COM4), or gives to another device (its own
+// devpts's /dev/pts/0). Only names under /dev are looked at further.
+bool IsOpenFileOf(const fs::path& fd, const struct stat& device) {
+  std::error_code gone;
+  if (!fs::read_symlink(fd, gone).string().starts_with("/dev/")) {
+    return false;
+  }
+  struct stat open = {};
+  return ::stat(fd.c_str(), &open) == 0 && open.st_dev == device.st_dev &&
+         open.st_ino == device.st_ino;
+}
+
 std::vector<std::string> ProgramsUsing(const std::string& device, const fs::path& procRoot) {
-  std::error_code error;
-  const fs::path target = fs::canonical(device, error);
   std::vector<std::string> programs;
-  if (error) {
+  struct stat target = {};
+  if (::stat(device.c_str(), &target) != 0) {
     return programs;
   }
   for (const fs::directory_entry& process : Entries(procRoot)) {
@@ -117,8 +137,7 @@ std::vector<std::string> ProgramsUsing(const std::string& device, const fs::path
       continue;
     }
     for (const fs::directory_entry& fd : Entries(process.path() / "fd")) {
-      std::error_code gone;
-      if (fs::read_symlink(fd.path(), gone) == target) {
+      if (IsOpenFileOf(fd.path(), target)) {
         programs.push_back(ProgramWithPid(std::stoi(pid), procRoot));
         break;
       }

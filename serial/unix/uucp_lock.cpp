@@ -308,7 +308,8 @@ UucpLock::Retired UucpLock::Retire(const Look& stale) const {
     return errno == ENOENT ? Retired::kLookAgain : Retired::kForbidden;
   }
   if (!IsAt(aside, stale.info)) {
-    ::link(aside.c_str(), file_.c_str());  // fails, rightly, over a lock made since
+    // Fails, rightly, over a lock made since; that one then stays.
+    [[maybe_unused]] const int relinked = ::link(aside.c_str(), file_.c_str());
   }
   ::unlink(aside.c_str());
   return Retired::kLookAgain;

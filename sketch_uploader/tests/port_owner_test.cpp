@@ -68,7 +68,8 @@ TEST(PortOwnerTest, BrenvaleStartedWhileTheLoaderWritesRefusesAndTheUploadEndsVe
   const ToolRun upload = loader.get();
   std::printf("  brenvale-carica-sketch (uscita %d):\n%s\n", upload.status, upload.output.c_str());
   EXPECT_EQ(upload.status, 0);
-  EXPECT_NE(upload.output.find("lo sketch dimmer è sulla scheda, verificato."), std::string::npos);
+  EXPECT_NE(upload.output.find("lo sketch dimmer è sulla scheda e la verifica è riuscita."),
+            std::string::npos);
   ASSERT_NE(board.WaitFor("Sketch avviato", 5s), "");
   EXPECT_EQ(Count(board, "Porta aperta"), 1) << "the port was opened during the upload";
   EXPECT_EQ(Count(board, "Velocità diverse"), 0);
@@ -92,8 +93,7 @@ TEST(PortOwnerTest, TheLoaderStartedWhileBrenvaleHoldsCom4IsRefusedAndTheNextVal
   std::printf("  brenvale-carica-sketch (uscita %d):\n%s\n", upload.status, upload.output.c_str());
   EXPECT_EQ(upload.status, 1);
   EXPECT_NE(upload.output.find("Impossibile usare la porta " + board.PortPath() +
-                               ": la porta è già usata da un altro programma.\nLa porta è già "
-                               "usata da brenvale (PID "),
+                               ": la porta è già usata da brenvale (PID "),
             std::string::npos);
 
   Type(window, "99");

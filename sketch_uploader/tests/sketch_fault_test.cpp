@@ -100,10 +100,12 @@ TEST(SketchFaultTest, ADamagedSketchFileIsRefusedBeforeTheBoardIsTouched) {
     const ToolRun run = RunToEnd({BRENVALE_WITH_COM4, board.PortPath(), installed.Loader()});
     std::printf("  %s (uscita %d):\n%s\n", c.name.c_str(), run.status, run.output.c_str());
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.output.find("Impossibile caricare lo sketch: il file " + installed.Sketch() +
-                              " è danneggiato (" + c.problem +
-                              "), e sulla scheda non è stato scritto nulla. Reinstalla il "
-                              "pacchetto brenvale"),
+    EXPECT_NE(run.output.find("Impossibile caricare lo sketch: il file dimmer.hex è danneggiato, e "
+                              "sulla scheda non è stato scritto nulla.\nChiedi all'insegnante "
+                              "(o al tecnico della scuola) di reinstallare il pacchetto brenvale"),
+              std::string::npos);
+    EXPECT_NE(run.output.find("Il file: " + installed.Sketch() +
+                              ".\nChe cosa non va: " + c.problem + "."),
               std::string::npos);
     EXPECT_NE(run.output.find("sudo apt install --reinstall brenvale"), std::string::npos);
     EXPECT_EQ(board.WaitFor("Porta aperta", 300ms), "") << "the board was touched";
@@ -136,12 +138,12 @@ TEST(SketchFaultTest, ASketchFileTheUserMayNotReadIsNamedWithWhatToDo) {
     std::printf("  (uscita %d):\n%s\n", run.status, run.output.c_str());
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.output.find("Impossibile caricare lo sketch: non hai il permesso di leggere il "
-                              "file " +
-                              sketch.string() +
-                              ", e sulla scheda non è stato scritto nulla.\nChiedi a chi "
-                              "amministra il computer di renderlo leggibile a tutti"),
+                              "file dimmer.hex, e sulla scheda non è stato scritto nulla.\nChiedi "
+                              "all'insegnante (o al tecnico della scuola) di rendere il file "
+                              "leggibile a tutti"),
               std::string::npos);
-    EXPECT_NE(run.output.find("\nRisposta del sistema: "), std::string::npos);
+    EXPECT_NE(run.output.find("Il file: " + sketch.string() + ".\nMotivo indicato dal sistema: "),
+              std::string::npos);
   }
 }
 
@@ -182,7 +184,8 @@ TEST(SketchFaultTest, ASketchFileSwappedAfterItsCheckNeverReachesTheBoard) {
   std::printf("  (uscita %d):\n%s\n", run.status, run.output.c_str());
   EXPECT_EQ(ReadFile(installed.Sketch()), other) << "the stand-in did not swap the file";
   EXPECT_EQ(run.status, 0);
-  EXPECT_NE(run.output.find("lo sketch dimmer è sulla scheda, verificato."), std::string::npos);
+  EXPECT_NE(run.output.find("lo sketch dimmer è sulla scheda e la verifica è riuscita."),
+            std::string::npos);
   ASSERT_NE(board.WaitFor("Sketch avviato", 5s), "");
   EXPECT_TRUE(BoardHolds(board, InstalledSketchPath())) << "the board holds another sketch";
 }
@@ -299,10 +302,10 @@ TEST(SketchFaultTest, ABoardLostDuringTheWriteIsReportedWithNoAvrdudeLeft) {
     std::printf("  %s: rapporto %.2f s dopo (uscita %d):\n%s\n", c.name.c_str(), took, run.status,
                 run.output.c_str());
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(
-        run.output.find("Caricamento non riuscito: la scheda su " + board.PortPath() +
-                        " ha smesso di rispondere durante il caricamento. " + kPartOfASketch + " "),
-        std::string::npos);
+    EXPECT_NE(run.output.find("Caricamento non riuscito: la scheda su " + board.PortPath() +
+                              " ha smesso di rispondere durante il caricamento.\n"),
+              std::string::npos);
+    EXPECT_NE(run.output.find("\n\n" + kPartOfASketch), std::string::npos);
     EXPECT_EQ(run.output.find("nessun bootloader"), std::string::npos);
     EXPECT_LT(took, 7.0);
     EXPECT_EQ(AvrdudesOn(board.PortPath()), std::vector<int>{});
@@ -353,7 +356,8 @@ TEST(SketchFaultTest, AWrongChipAndAFlashThatReadsBackWrongAreEachNamed) {
 }
 
 // An avrdude that leaves a process behind holding its output, and that
-// verifies nothing: the loader ends with it, and does not say "verificato".
+// verifies nothing: the loader ends with it, and does not say that the
+// check succeeded.
 TEST(SketchFaultTest, AForkingAvrdudeIsEndedWithItsEndAndNoVerifyIsNoVerified) {
   const fs::path folder =
       fs::temp_directory_path() / ("forking-avrdude-" + std::to_string(::getpid()));
@@ -371,8 +375,8 @@ TEST(SketchFaultTest, AForkingAvrdudeIsEndedWithItsEndAndNoVerifyIsNoVerified) {
   const double took = SecondsSince(start);
   std::printf("  %.2f s (uscita %d):\n%s\n", took, run.status, run.output.c_str());
   EXPECT_EQ(run.status, 0);
-  EXPECT_NE(run.output.find("lo sketch dimmer è sulla scheda. Ora la scheda"), std::string::npos);
-  EXPECT_EQ(run.output.find("verificato"), std::string::npos);
+  EXPECT_NE(run.output.find("lo sketch dimmer è sulla scheda.\nOra la scheda"), std::string::npos);
+  EXPECT_EQ(run.output.find("verifica"), std::string::npos);
   EXPECT_LT(took, 3.0);
   bool sleeping = false;
   for (const auto& entry : fs::directory_iterator("/proc")) {
@@ -401,8 +405,9 @@ TEST(SketchFaultTest, AStoppedBoardIsReportedWithinTheBoundAsHavingStoppedAnswer
               run.output.c_str());
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.output.find("Caricamento non riuscito: la scheda su " + board.PortPath() +
-                            " ha smesso di rispondere durante il caricamento. " + kPartOfASketch +
-                            " Scollegala e ricollegala, poi prova di nuovo."),
+                            " ha smesso di rispondere durante il caricamento.\nScollega e "
+                            "ricollega la scheda, poi prova di nuovo.\n\n" +
+                            kPartOfASketch),
             std::string::npos);
   EXPECT_EQ(run.output.find("nessun bootloader"), std::string::npos);
   EXPECT_LT(took, 7.0);  // the 5 s without progress, and avrdude's end
@@ -427,9 +432,7 @@ TEST(SketchFaultTest, OfTwoLoadersStartedTogetherOneFlashesAndTheOtherIsRefused)
   EXPECT_NE(flashed.output.find("Fatto in "), std::string::npos);
   EXPECT_EQ(refused.status, 1);
   EXPECT_NE(refused.output.find("Impossibile usare la porta " + board.PortPath() +
-                                ": la porta è già usata da un altro programma."),
-            std::string::npos);
-  EXPECT_NE(refused.output.find("La porta è già usata da brenvale-carica-sketch (PID "),
+                                ": la porta è già usata da brenvale-carica-sketch (PID "),
             std::string::npos);
   EXPECT_NE(board.WaitFor("Sketch caricato dal bootloader: ", 5s), "");
   EXPECT_NE(board.WaitFor("Sketch avviato", 5s), "");
@@ -453,7 +456,10 @@ TEST(SketchFaultTest, ALoaderAskedToEndMidUploadSaysSoAndLeavesNoAvrdude) {
               std::chrono::duration<double>(loader.End() - asked).count(), run.status,
               run.output.c_str());
   EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.output.find("Caricamento interrotto. " + kPartOfASketch), std::string::npos);
+  EXPECT_NE(run.output.find("Caricamento interrotto.\nCarica di nuovo lo sketch prima di usare "
+                            "Brenvale.\n\n" +
+                            kPartOfASketch),
+            std::string::npos);
   EXPECT_LT(std::chrono::duration<double>(loader.End() - asked).count(), 1.0);
   EXPECT_EQ(AvrdudesOn(board.PortPath()), std::vector<int>{});
 }

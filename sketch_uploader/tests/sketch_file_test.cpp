@@ -93,7 +93,10 @@ TEST(SketchFileTest, AFileLargerThanTheSketchIsRefusedUnread) {
     ADD_FAILURE() << "taken";
   } catch (const UploadFailure& failure) {
     const std::string report = failure.what();
-    EXPECT_NE(report.find("è danneggiato (supera "), std::string::npos) << report;
+    EXPECT_NE(report.find("è danneggiato, e sulla scheda non è stato scritto nulla."),
+              std::string::npos)
+        << report;
+    EXPECT_NE(report.find("\nChe cosa non va: supera "), std::string::npos) << report;
     EXPECT_NE(report.find(" byte"), std::string::npos) << report;
   }
 }

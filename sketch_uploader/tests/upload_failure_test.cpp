@@ -55,14 +55,16 @@ TEST(SketchUploadFailureTest, NoBoardAnywhereListsThePortsThereAre) {
   } cases[] = {
       {{},
        {"Nessuna scheda Arduino trovata: /dev/COM4 non esiste e nessuna porta seriale sembra "
-        "una scheda Arduino.",
-        "Non c'è nessuna porta seriale: collega la scheda al computer con il cavo USB"}},
+        "una scheda Arduino.\nCollega la scheda al computer con il cavo USB, poi prova di nuovo.",
+        "Non c'è nessuna porta seriale. Se la scheda è collegata e non compare"}},
       {{"ttyS0"},
        {"Nessuna scheda Arduino trovata",
-        "Porta seriale presente: /dev/ttyS0.\nSe la scheda è su questa,",
-        "brenvale-carica-sketch --porta /dev/ttyS0"}},
+        "Se la scheda è su questa porta, indicala con l'opzione --porta, per esempio\n"
+        "    brenvale-carica-sketch --porta /dev/ttyS0\n",
+        "Porta seriale presente: /dev/ttyS0."}},
       {{"ttyS0", "ttyS1"},
-       {"Porte seriali presenti: /dev/ttyS0, /dev/ttyS1.\nSe la scheda è su una di queste,"}},
+       {"Se la scheda è su una di queste porte,",
+        "Porte seriali presenti: /dev/ttyS0, /dev/ttyS1."}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.ttys.size());
@@ -75,24 +77,24 @@ TEST(SketchUploadFailureTest, APortHeldByAnotherProgramNamesIt) {
   const PseudoTerminal held;  // this test holds the port open
   const std::string holder = "(PID " + std::to_string(::getpid()) + ")";
   ExpectReport(RunToEnd({UploaderUnderTest(), "--porta", held.SlavePath()}),
-               {"Impossibile usare la porta " + held.SlavePath() +
-                    " (Device or resource busy): la porta è già usata da un altro programma.",
-                "La porta è già usata da ", holder, "Chiudi quel programma"});
+               {"Impossibile usare la porta " + held.SlavePath() + ": la porta è già usata da ",
+                holder, "Chiudi quel programma, poi prova di nuovo.",
+                "Motivo indicato dal sistema: Device or resource busy."});
 }
 
 TEST(SketchUploadFailureTest, ABoardThatNeverAnswersSaysWhatToTryWithAvrdudesWords) {
   const SilentPort port;
   ASSERT_FALSE(port.Path().empty());
-  const std::string first =
-      "Caricamento non riuscito: la scheda su " + port.Path() + " non risponde.\n";
+  const std::string first = "Caricamento non riuscito: la scheda su " + port.Path() +
+                            " non risponde.\nControlla che sia un Arduino Uno (o compatibile)";
   // Without --baud it tries the old bootloader's speed too; with it, it
   // says what to try.
   ExpectReport(RunToEnd({UploaderUnderTest(), "--porta", port.Path(), "--tentativi", "1"}),
-               {first + "Non ha risposto né a 115200 né a 57600 baud",
+               {first, "\n\nNon ha risposto né a 115200 né a 57600 baud",
                 "Messaggi originali di avrdude, in inglese:", "not in sync"});
   ExpectReport(RunToEnd({UploaderUnderTest(), "--porta", port.Path(), "--tentativi", "1", "--baud",
                          "115200"}),
-               {first + "Non ha risposto a 115200 baud.",
+               {first, "\n\nNon ha risposto a 115200 baud.",
                 "brenvale-carica-sketch --porta " + port.Path() + " --baud 57600",
                 "Messaggi originali di avrdude, in inglese:", "not in sync"});
 }
@@ -124,7 +126,8 @@ TEST(SketchUploadFailureTest, NotKnowingItsOwnFolderItFlashesNothingFromHere) {
                          "cd \"$0\" && mount -t tmpfs none /proc && exec \"$1\"", here.string(),
                          UploaderUnderTest()}),
                {"Impossibile trovare lo sketch da caricare: il sistema non dice in quale "
-                "cartella si trova questo programma (/proc/self/exe: "});
+                "cartella si trova questo programma.",
+                "\n/proc/self/exe: "});
   std::filesystem::remove_all(here);
 }
 
@@ -147,11 +150,13 @@ TEST(SketchUploadFailureTest, APortTheUserMayNotOpenNamesItsGroup) {
   }
   std::vector<std::string> argv = asNobody;
   argv.insert(argv.end(), {UploaderUnderTest(), "--porta", port.Path()});
-  ExpectReport(RunToEnd(argv), {"Impossibile usare la porta " + port.Path() +
-                                    " (Permission denied): accesso negato alla porta.",
-                                "La porta appartiene al gruppo " + groupName,
-                                groupName == "root" ? "installa il pacchetto brenvale"
-                                                    : "sudo usermod -aG " + groupName + " nobody"});
+  ExpectReport(RunToEnd(argv),
+               {"Impossibile usare la porta " + port.Path() + ": accesso negato alla porta.",
+                "La porta appartiene al gruppo " + groupName,
+                groupName == "root" ? "Chiedi all'insegnante (o al tecnico della scuola) di darti "
+                                      "accesso alla porta"
+                                    : "sudo usermod -aG " + groupName + " nobody",
+                "Motivo indicato dal sistema: Permission denied."});
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ TEST(SketchUploadTest, ABlankBoardTakesTheSketchAndThenObeysTheWindow) {
   const ToolRun upload = RunToEnd({BRENVALE_WITH_COM4, board.PortPath(), UploaderUnderTest()});
   PrintForTheLog("brenvale-carica-sketch", upload);
   ASSERT_EQ(upload.status, 0);
-  EXPECT_NE(upload.output.find("Carico lo sketch dimmer sulla scheda su /dev/COM4 (COM4), a "
+  EXPECT_NE(upload.output.find("Carico lo sketch dimmer sulla scheda collegata a /dev/COM4, a "
                                "115200 baud..."),
             std::string::npos);
   EXPECT_NE(upload.output.find("Scrittura dello sketch: 100 %"), std::string::npos);
@@ -65,7 +65,8 @@ TEST(SketchUploadTest, ASecondUploadOverARunningSketchFindsTheUnoInThePortListin
   const ToolRun upload = RunWithSysfs(sysfs.Root(), board.PortPath(), {UploaderUnderTest()});
   PrintForTheLog("brenvale-carica-sketch, senza COM4", upload);
   ASSERT_EQ(upload.status, 0);
-  EXPECT_NE(upload.output.find("sulla scheda su /dev/ttyACM0 (Arduino Uno)"), std::string::npos);
+  EXPECT_NE(upload.output.find("sulla scheda collegata a /dev/ttyACM0 (Arduino Uno)"),
+            std::string::npos);
   EXPECT_NE(upload.output.find("Brenvale usa COM4"), std::string::npos);
   EXPECT_NE(board.WaitFor("Porta aperta", 5s), "");
   EXPECT_NE(board.WaitFor("Sketch caricato dal bootloader: ", 5s), "");

@@ -189,7 +189,7 @@ TEST(WindowsLoaderTest, TheCommandWithNoArgumentsFlashesTheBlankBoardOnCom4) {
   const UnpackedFolder unpacked(kZipLoader);
 
   ExpectReport(Wine({unpacked.Exe("brenvale-carica-sketch.exe")}), 0,
-               {"Carico lo sketch dimmer sulla scheda su COM4, a 115200 baud...\n",
+               {"Carico lo sketch dimmer sulla scheda collegata a COM4, a 115200 baud...\n",
                 "Scrittura dello sketch: 100 %", "Verifica: 100 %", "Fatto in ",
                 "Ora la scheda esegue i comandi di Brenvale."});
   EXPECT_NE(board.WaitFor("Sketch caricato dal bootloader: ", 5s), "");
@@ -212,8 +212,11 @@ TEST(WindowsLoaderTest, TheWindowNamesBrenvaleOnCom4AndThenCaricaFlashesTheBoard
   ChildProcess loader({"wine", (kBuild / "brenvale-carica-sketch-finestra.exe").string()});
   ASSERT_EQ(DriverStatus("wait-window 30"), 0) << "the loader's window did not appear";
   EXPECT_EQ(Driver("wait-text Board occupata 10"), "Scheda: COM4, occupata");
-  const std::string busy = Driver("text Report");
-  EXPECT_NE(busy.find("La porta è già usata da Brenvale (PID "), std::string::npos) << busy;
+  const std::string busy = Driver("text Status");
+  EXPECT_NE(busy.find("Impossibile usare la porta COM4: la porta è già usata da Brenvale (PID "),
+            std::string::npos)
+      << busy;
+  EXPECT_EQ(Driver("text Action"), "Chiudi quel programma, poi prova di nuovo.");
   EXPECT_EQ(Driver("focused"), "Port");
   // Active Accessibility names the box after the label just before it.
   EXPECT_EQ(Driver("name Report"), "Dettagli:");
@@ -222,11 +225,13 @@ TEST(WindowsLoaderTest, TheWindowNamesBrenvaleOnCom4AndThenCaricaFlashesTheBoard
   brenvale.reset();
 
   Driver("click Upload");
-  const std::string report = Driver("wait-text Report 'Fatto in ' 30");
-  EXPECT_NE(report.find("Carico lo sketch dimmer sulla scheda su COM4, a 115200 baud..."),
+  const std::string done = Driver("wait-text Status 'Fatto in ' 30");
+  EXPECT_NE(done.find("lo sketch dimmer è sulla scheda e la verifica è riuscita."),
             std::string::npos)
-      << report;
-  EXPECT_NE(report.find("Ora la scheda esegue i comandi di Brenvale."), std::string::npos);
+      << done;
+  EXPECT_EQ(Driver("text Action"), "Premi \"Avvia Brenvale\" per dare i comandi alla scheda.");
+  EXPECT_NE(Driver("text Report").find("Ora la scheda esegue i comandi di Brenvale."),
+            std::string::npos);
   EXPECT_EQ(Driver("text Step"), "Fatto");
   EXPECT_EQ(Driver("progress"), "100");
   EXPECT_EQ(DriverStatus("enabled Upload"), 0);
@@ -293,7 +298,10 @@ void ChooseCom5() {
   ASSERT_LT(Place(choices, "* COM4"), Place(choices, "COM5"));
   ASSERT_LT(Place(choices, "COM5"), choices.size());
   Driver("choose " + std::to_string(Place(choices, "COM5")));
-  EXPECT_EQ(Driver("wait-text Board COM5 10"), "Scheda: COM5");
+  // A port the user chose that looks like no board's: no "Scheda: COM5".
+  EXPECT_EQ(Driver("wait-text Status COM5 10"),
+            "La porta COM5 non sembra quella di una scheda Arduino.");
+  EXPECT_EQ(Driver("text Board"), "Scheda: non trovata");
   choices = Choices();
   EXPECT_LT(Place(choices, "* COM5"), choices.size());
   EXPECT_LT(Place(choices, "COM4"), choices.size());
@@ -305,9 +313,11 @@ const std::string kStopQuestion =
     "carichi di nuovo.";
 
 // Three ports, COM4 among them and chosen first; the board is on COM5.
-// Esc during the upload asks, and "No" lets it end; "Avvia Brenvale" then
-// starts Brenvale. "Chiudi" during the next upload asks, and "Sì" ends
-// avrdude and the window.
+// Esc during the upload asks, and Esc on the question, as "No", lets it
+// end; so does Enter, "No" being its default, on the question that
+// "Chiudi" asks during the next. "Avvia Brenvale" then starts Brenvale.
+// "Chiudi" during an upload in a new window asks, and "Sì" ends avrdude and
+// the window.
 TEST(WindowsLoaderTest, TheWindowUploadsToThePortChosenAmongThreeAndAsksBeforeClosingMidUpload) {
   EmulatorProcess board({}, {"--vuota"});
   ASSERT_NE(board.WaitFor("Nessuno sketch nella flash", 5s), "");
@@ -321,13 +331,18 @@ TEST(WindowsLoaderTest, TheWindowUploadsToThePortChosenAmongThreeAndAsksBeforeCl
   ASSERT_EQ(DriverStatus("wait-window 30"), 0) << "the loader's window did not appear";
   ChooseCom5();
 
-  EXPECT_EQ(Driver("interrupt escape no 30"), kStopQuestion);
-  const std::string report = Driver("wait-text Report 'Fatto in ' 30");
-  EXPECT_NE(report.find("Carico lo sketch dimmer sulla scheda su COM5"), std::string::npos)
-      << report;
-  const unsigned whole = PagesWritten(board, 0);
-  EXPECT_GT(whole, 0U);
-  EXPECT_EQ(DriverStatus("shown Start"), 0);
+  unsigned whole = 0;
+  for (const char* interrupt : {"escape escape", "Close return"}) {
+    SCOPED_TRACE(interrupt);
+    const std::size_t before = board.seen.size();
+    EXPECT_EQ(Driver("interrupt " + std::string(interrupt) + " 30"), kStopQuestion);
+    const std::string done = Driver("wait-text Status 'Fatto in ' 30");
+    EXPECT_EQ(done.rfind("Fatto in ", 0), 0U) << done;
+    EXPECT_EQ(Driver("text Board"), "Scheda: COM5");  // it answered: a board
+    whole = PagesWritten(board, before);
+    EXPECT_GT(whole, 0U);
+    EXPECT_EQ(DriverStatus("shown Start"), 0);
+  }
 
   // "Avvia Brenvale": Brenvale, on COM4, and the loader gives way.
   Driver("click Start");
@@ -346,6 +361,46 @@ TEST(WindowsLoaderTest, TheWindowUploadsToThePortChosenAmongThreeAndAsksBeforeCl
   EXPECT_EQ(again.Exit(15s), 0);
   EXPECT_EQ(AvrdudesLeft(), 0);
   EXPECT_LT(PagesWritten(board, before), whole);
+  MapWinePort(3, "");
+  MapWinePort(5, "");
+}
+
+// With the list of ports open, Esc closes the list and Enter takes the
+// entry chosen in it, as in every Windows dialog: neither closes the window
+// nor starts an upload. With the list closed, Esc closes the window.
+TEST(WindowsLoaderTest, WithTheListOpenEscClosesItAndEnterTakesTheEntry) {
+  const PseudoTerminal com3;
+  const PseudoTerminal com4;
+  const PseudoTerminal com5;
+  MapWinePort(3, com3.SlavePath());
+  MapWinePort(5, com5.SlavePath());
+  MapWinePortAndRestart(4, com4.SlavePath());
+  ChildProcess loader({"wine", LoaderWindowExe()});
+  ASSERT_EQ(DriverStatus("wait-window 30"), 0) << "the loader's window did not appear";
+  EXPECT_EQ(Driver("wait-text Board COM4 10"), "Scheda: COM4");
+  ASSERT_EQ(Driver("focused"), "Port");
+
+  Driver("drop");
+  ASSERT_EQ(DriverStatus("dropped"), 0);
+  Driver("key escape");
+  EXPECT_EQ(DriverStatus("dropped"), 1);
+  EXPECT_EQ(DriverStatus("wait-gone 1"), 1) << "Esc on the open list closed the window";
+  EXPECT_LT(Place(Choices(), "* COM4"), Choices().size());
+
+  Driver("drop");
+  ASSERT_EQ(DriverStatus("dropped"), 0);
+  Driver("key down");
+  Driver("key return");
+  EXPECT_EQ(DriverStatus("dropped"), 1);
+  EXPECT_EQ(Driver("wait-text Status COM5 10"),
+            "La porta COM5 non sembra quella di una scheda Arduino.");
+  EXPECT_LT(Place(Choices(), "* COM5"), Choices().size());
+  EXPECT_EQ(Driver("text Step"), "Avanzamento") << "Enter on the open list started an upload";
+  EXPECT_EQ(DriverStatus("enabled Upload"), 0);
+
+  Driver("key escape");
+  EXPECT_EQ(DriverStatus("wait-gone 10"), 0);
+  EXPECT_EQ(loader.Exit(15s), 0);
   MapWinePort(3, "");
   MapWinePort(5, "");
 }
@@ -373,8 +428,7 @@ TEST(WindowsLoaderTest, ABoardWithoutADriverIsNamedWithTheDriverToInstall) {
   ExpectReport(run, 1,
                {"La scheda \"Arduino Uno\" è collegata, ma Windows non ha il driver per usarla.\n"
                 "Chiedi all'insegnante (o al tecnico della scuola) di installare l'IDE Arduino "
-                "1.8.19, che porta con sé il driver della scheda: guida, capitolo 7.\nPoi scollega "
-                "la scheda e ricollegala.",
+                "1.8.19, che porta con sé il driver della scheda: guida, capitolo 7.",
                 "In Gestione dispositivi la scheda compare sotto \"Altri dispositivi\" come "
                 "\"Arduino Uno\""});
 }
@@ -384,8 +438,8 @@ TEST(WindowsLoaderTest, APortThatBrenvaleHoldsNamesIt) {
   MapWinePortAndRestart(4, line.SlavePath());
   Brenvale brenvale;
   ExpectReport(Wine({(kBuild / "brenvale-carica-sketch.exe").string()}), 1,
-               {"Impossibile usare la porta COM4: la porta è già usata da un altro programma.",
-                "La porta è già usata da Brenvale (PID "});
+               {"Impossibile usare la porta COM4: la porta è già usata da Brenvale (PID ",
+                "Chiudi quel programma, poi prova di nuovo."});
   brenvale.Quit();
 }
 
@@ -419,7 +473,7 @@ TEST(WindowsLoaderTest, BrenvaleStartedWhileTheLoaderWritesRefusesAndTheUploadEn
             std::string::npos)
       << report.output;
   EXPECT_EQ(brenvale.Exit(15s), 1);
-  ExpectReport(loader.Result(), 0, {"lo sketch dimmer è sulla scheda, verificato."});
+  ExpectReport(loader.Result(), 0, {"lo sketch dimmer è sulla scheda e la verifica è riuscita."});
   ASSERT_NE(board.WaitFor("Sketch avviato", 5s), "");
   EXPECT_EQ(std::count_if(board.seen.begin(), board.seen.end(),
                           [](const std::string& line) { return line.starts_with("Porta aperta"); }),
@@ -433,9 +487,11 @@ TEST(WindowsLoaderTest, ABoardThatNeverAnswersFailsWithinTheBound) {
   const PseudoTerminal line;
   MapWinePortAndRestart(4, line.SlavePath());
   const WineRun run = Wine({(kBuild / "brenvale-carica-sketch.exe").string(), "--baud", "115200"});
+  const std::string first =
+      "Caricamento non riuscito: la scheda su COM4 non risponde.\nControlla che sia un Arduino "
+      "Uno (o compatibile)";
   ExpectReport(run, 1,
-               {"Caricamento non riuscito: la scheda su COM4 non risponde.\nNon ha risposto a "
-                "115200 baud.",
+               {first, "\n\nNon ha risposto a 115200 baud.",
                 "brenvale-carica-sketch --porta COM4 --baud 57600",
                 "Messaggi originali di avrdude, in inglese:", "attempt 2 of 2: not in sync"});
   EXPECT_LT(run.seconds, 30);
@@ -468,9 +524,9 @@ TEST(WindowsLoaderTest, ABoardWithTheOldBootloaderIsFlashedAt57600) {
 TEST(WindowsLoaderTest, WithoutAvrdudeBesideItSaysHowToGetItBack) {
   const UnpackedFolder unpacked({"brenvale-carica-sketch.exe", "dimmer.hex"});
   ExpectReport(Wine({unpacked.Exe("brenvale-carica-sketch.exe")}), 1,
-               {"Impossibile caricare lo sketch: nella cartella C:\\users\\Nicolò ζ\\Brenvale "
-                "manca avrdude.exe",
-                "estrai di nuovo lo zip di Brenvale, o installalo di nuovo"});
+               {"Impossibile caricare lo sketch: manca avrdude.exe, il programma che scrive sulla "
+                "scheda.\nInstalla di nuovo Brenvale, o estrai di nuovo il suo zip.",
+                "nella cartella C:\\users\\Nicolò ζ\\Brenvale."});
 }
 
 // The board lost during the write, killed or stopped: reported within the
@@ -490,9 +546,9 @@ TEST(WindowsLoaderTest, ABoardLostOrStoppedDuringTheWriteIsReportedWithinTheBoun
     std::printf("  rapporto %.2f s dopo\n", took);
     ExpectReport(run, 1,
                  {"Caricamento non riuscito: la scheda su COM4 ha smesso di rispondere durante il "
-                  "caricamento. La scrittura si è fermata prima della fine: ora la scheda può "
-                  "eseguire uno sketch incompleto, finché un nuovo caricamento non la rimette a "
-                  "posto."});
+                  "caricamento.\n",
+                  "\n\nLa scrittura si è fermata prima della fine: ora la scheda può eseguire uno "
+                  "sketch incompleto, finché un nuovo caricamento non la rimette a posto."});
     EXPECT_EQ(run.output.find("nessun bootloader"), std::string::npos);
     EXPECT_LT(took, 8.0);
     EXPECT_EQ(AvrdudesRunning(), 0);
@@ -511,8 +567,8 @@ TEST(WindowsLoaderTest, OfTwoCommandsStartedTogetherOneFlashesAndTheOtherIsRefus
   const bool firstFlashed = runs[0].status == 0;
   ExpectReport(runs[firstFlashed ? 0 : 1], 0, {"Fatto in "});
   ExpectReport(runs[firstFlashed ? 1 : 0], 1,
-               {"Impossibile usare la porta COM4: la porta è già usata da un altro programma.",
-                "La porta è già usata da brenvale-carica-sketch (PID "});
+               {"Impossibile usare la porta COM4: la porta è già usata da brenvale-carica-sketch "
+                "(PID "});
   EXPECT_NE(board.WaitFor("Sketch caricato dal bootloader: ", 5s), "");
 }
 
@@ -562,7 +618,7 @@ TEST(WindowsLoaderTest, ASketchFileSwappedAfterItsCheckNeverReachesTheBoard) {
   fs::copy_file(kBuild / "sketch_uploader/tests/avrdude_swap.exe", folder / "avrdude.exe");
 
   ExpectReport(Wine({unpacked.Exe("brenvale-carica-sketch.exe")}), 0,
-               {"lo sketch dimmer è sulla scheda, verificato."});
+               {"lo sketch dimmer è sulla scheda e la verifica è riuscita."});
   EXPECT_EQ(ReadWhole(folder / "dimmer.hex"), other) << "the stand-in did not swap the file";
   ASSERT_NE(board.WaitFor("Sketch avviato", 5s), "");
   const ShellResult verify =
@@ -589,7 +645,8 @@ TEST(WindowsLoaderTest, TheCommandStartedInsideAJobPutsTheSketchOnTheBoard) {
     argv.insert(argv.end(), options.begin(), options.end());
     argv.push_back((kBuild / "brenvale-carica-sketch.exe").string());
     ExpectReport(Wine(argv), 0,
-                 {"lo sketch dimmer è sulla scheda, verificato.", "in_job: nel job avrdude.exe "});
+                 {"lo sketch dimmer è sulla scheda e la verifica è riuscita.",
+                  "in_job: nel job avrdude.exe "});
     EXPECT_NE(board.WaitFor("Sketch caricato dal bootloader: ", 5s), "");
   }
 }
@@ -617,9 +674,10 @@ TEST(WindowsLoaderTest, ADamagedSketchIsRefusedBeforeTheBoardIsTouched) {
     const UnpackedFolder unpacked(kZipLoader);
     std::ofstream(unpacked.Exe("dimmer.hex"), std::ios::binary | std::ios::trunc) << c.sketch;
     ExpectReport(Wine({unpacked.Exe("brenvale-carica-sketch.exe")}), 1,
-                 {"è danneggiato (" + c.problem +
-                  "), e sulla scheda non è stato scritto nulla. Per riaverlo integro estrai di "
-                  "nuovo lo zip di Brenvale"});
+                 {"Impossibile caricare lo sketch: il file dimmer.hex è danneggiato, e sulla "
+                  "scheda non è stato scritto nulla.\nInstalla di nuovo Brenvale, o estrai di "
+                  "nuovo il suo zip.",
+                  "Che cosa non va: " + c.problem + "."});
     EXPECT_EQ(board.WaitFor("Porta aperta", 300ms), "") << "the board was touched";
   }
 }

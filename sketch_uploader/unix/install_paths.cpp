@@ -8,11 +8,20 @@
 #include <filesystem>
 #include <system_error>
 
+#include "port_reports.h"
 #include "upload_failure.h"
 
 namespace brenvale::upload {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kReinstall =
+    "Per reinstallarlo, con i diritti di amministratore:\n    sudo apt install --reinstall "
+    "brenvale";
+
+}  // namespace
 
 // The sketch ships in share/brenvale beside the bin folder of the loader.
 LoaderFiles FindLoaderFiles() {
@@ -21,8 +30,9 @@ LoaderFiles FindLoaderFiles() {
   if (error || !self.is_absolute()) {
     throw UploadFailure(
         "Impossibile trovare lo sketch da caricare: il sistema non dice in quale cartella si "
-        "trova questo programma (/proc/self/exe: " +
-        (error ? error.message() : "non è un percorso assoluto") + ").");
+        "trova questo programma.",
+        AskTheTeacher("controllare che il sistema abbia /proc, da cui il programma lo sa"),
+        "/proc/self/exe: " + (error ? error.message() : "non è un percorso assoluto") + ".");
   }
   const fs::path hex = self.parent_path().parent_path() / "share/brenvale/dimmer.hex";
   const bool there = fs::is_regular_file(hex, error);
@@ -30,8 +40,7 @@ LoaderFiles FindLoaderFiles() {
     throw UploadFailure(UnreadableSketchReport(hex.string(), error.message()));
   }
   if (!there) {
-    throw UploadFailure("Impossibile trovare lo sketch da caricare (" + hex.string() +
-                        "): reinstalla il pacchetto brenvale.");
+    throw UploadFailure(SketchMissingReport(hex.string()));
   }
   // avrdude's words in English, which the reports recognise, whatever the
   // user's language.
@@ -50,23 +59,52 @@ std::FILE* OpenForReading(const std::string& path, ReadFailure& failure) {
   return file;
 }
 
-std::string AvrdudeMissingReport() {
-  return "Impossibile caricare lo sketch: manca avrdude, il programma che scrive sulla "
-         "scheda. Installalo con\n    sudo apt install avrdude\ne prova di nuovo.";
+PortReport SketchMissingReport(const std::string& path) {
+  return {.problem = "Impossibile trovare lo sketch da caricare, dimmer.hex.",
+          .action = AskTheTeacher("reinstallare il pacchetto brenvale"),
+          .details = "Il file dovrebbe essere " + path + ".",
+          .command = kReinstall};
 }
 
-std::string DamagedSketchReport(const std::string& path, const std::string& problem) {
-  return "Impossibile caricare lo sketch: il file " + path + " è danneggiato (" + problem +
-         "), e sulla scheda non è stato scritto nulla. Reinstalla il pacchetto brenvale con\n"
-         "    sudo apt install --reinstall brenvale\ne prova di nuovo.";
+PortReport AvrdudeMissingReport() {
+  return {.problem =
+              "Impossibile caricare lo sketch: manca avrdude, il programma che scrive "
+              "sulla scheda.",
+          .action = AskTheTeacher("installare il pacchetto avrdude"),
+          .details =
+              "Il pacchetto brenvale lo installa con sé; il caricamento lo cerca nelle "
+              "cartelle dei programmi (PATH).",
+          .command =
+              "Per installarlo, con i diritti di amministratore:\n    sudo apt install "
+              "avrdude"};
 }
 
-std::string UnreadableSketchReport(const std::string& path, const std::string& reason) {
-  return "Impossibile caricare lo sketch: non hai il permesso di leggere il file " + path +
-         ", e sulla scheda non è stato scritto nulla.\nChiedi a chi amministra il computer di "
-         "renderlo leggibile a tutti, come lo installa il pacchetto brenvale, poi prova di "
-         "nuovo.\nRisposta del sistema: " +
-         reason;
+PortReport AvrdudeNotStartedReport(const std::string& reason) {
+  return {.problem = "Impossibile avviare avrdude, il programma che scrive sulla scheda.",
+          .action = AskTheTeacher("reinstallare il pacchetto avrdude"),
+          .details = SystemReasonLine(reason),
+          .command =
+              "Per reinstallarlo, con i diritti di amministratore:\n    sudo apt install "
+              "--reinstall avrdude"};
+}
+
+PortReport DamagedSketchReport(const std::string& path, const std::string& problem) {
+  return {.problem =
+              "Impossibile caricare lo sketch: il file dimmer.hex è danneggiato, e sulla "
+              "scheda non è stato scritto nulla.",
+          .action = AskTheTeacher("reinstallare il pacchetto brenvale"),
+          .details = "Il file: " + path + ".\nChe cosa non va: " + problem + ".",
+          .command = kReinstall};
+}
+
+PortReport UnreadableSketchReport(const std::string& path, const std::string& reason) {
+  return {.problem =
+              "Impossibile caricare lo sketch: non hai il permesso di leggere il file "
+              "dimmer.hex, e sulla scheda non è stato scritto nulla.",
+          .action = AskTheTeacher(
+              "rendere il file leggibile a tutti, come lo installa il pacchetto brenvale"),
+          .details = "Il file: " + path + ".\n" + SystemReasonLine(reason),
+          .command = kReinstall};
 }
 
 void StartBrenvale() {
@@ -83,8 +121,11 @@ void StartBrenvale() {
   const int failed = posix_spawnp(&pid, program.c_str(), nullptr, &attributes, argv, environ);
   posix_spawnattr_destroy(&attributes);
   if (failed != 0) {
-    throw UploadFailure("Impossibile avviare Brenvale (" + program + "): " + std::strerror(failed) +
-                        ".");
+    throw UploadFailure(
+        "Impossibile avviare Brenvale.",
+        "Apri Brenvale dal desktop: in GNOME fai clic su \"Attività\", poi su "
+        "\"Mostra applicazioni\", e cerca \"Brenvale\".",
+        "Il programma: " + program + ".\n" + SystemReasonLine(std::strerror(failed)));
   }
 }
 

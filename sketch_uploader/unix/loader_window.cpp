@@ -1,13 +1,16 @@
 #include "loader_window.h"
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <QComboBox>
 #include <QEvent>
-#include <QFileSystemWatcher>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSocketNotifier>
 #include <QWindow>
 #include <algorithm>
 #include <vector>
@@ -80,7 +83,11 @@ void LoaderWindow::Connect() {
           [this](int index) { panel_.Choose(static_cast<std::size_t>(index)); });
 }
 
-LoaderWindow::~LoaderWindow() = default;
+LoaderWindow::~LoaderWindow() {
+  if (devicesWatch_ >= 0) {
+    ::close(devicesWatch_);
+  }
+}
 
 QWidget* LoaderWindow::MakeControl(const LoaderControl& layout) {
   const QString text = FromUtf8(layout.text);
@@ -88,6 +95,10 @@ QWidget* LoaderWindow::MakeControl(const LoaderControl& layout) {
     case LoaderControlKind::kLabel: {
       auto* label = new QLabel(text, this);
       label->setTextFormat(Qt::PlainText);
+      if (layout.lines > 1) {
+        label->setWordWrap(true);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+      }
       return label;
     }
     case LoaderControlKind::kReport: {
@@ -130,12 +141,30 @@ bool LoaderWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void LoaderWindow::OnScreen() {
-  devices_ = new QFileSystemWatcher({QStringLiteral("/dev")}, this);
-  connect(devices_, &QFileSystemWatcher::directoryChanged, this, [this] { panel_.LookAgain(); });
+  WatchDevices();
   panel_.Look();
   if (whenOnScreen_) {
     whenOnScreen_();
   }
+}
+
+// A board plugged in or out makes its node in /dev come or go. Watched
+// with inotify itself, on the window's event loop: Qt's file system
+// watcher would cost the window a quarter of a megabyte more. Where there
+// is no watch, the window looks again when it becomes active.
+void LoaderWindow::WatchDevices() {
+  devicesWatch_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (devicesWatch_ < 0 ||
+      inotify_add_watch(devicesWatch_, "/dev", IN_CREATE | IN_DELETE | IN_MOVE) < 0) {
+    return;
+  }
+  devices_ = new QSocketNotifier(devicesWatch_, QSocketNotifier::Read, this);
+  connect(devices_, &QSocketNotifier::activated, this, [this] {
+    char events[4096];
+    while (::read(devicesWatch_, events, sizeof events) > 0) {
+    }
+    panel_.LookAgain();
+  });
 }
 
 void LoaderWindow::changeEvent(QEvent* event) {
@@ -179,7 +208,7 @@ void LoaderWindow::SetChoices(std::string_view control, const std::vector<std::s
   for (const std::string& entry : entries) {
     choice->addItem(QString::fromStdString(entry));
   }
-  choice->setCurrentIndex(entries.empty() ? -1 : static_cast<int>(chosen));
+  choice->setCurrentIndex(chosen < entries.size() ? static_cast<int>(chosen) : -1);
 }
 
 bool LoaderWindow::Ask(const std::string& question) {

@@ -9,7 +9,7 @@
 #include "loader_panel.h"
 #include "loader_window_layout.h"
 
-class QFileSystemWatcher;
+class QSocketNotifier;
 
 namespace brenvale::upload {
 
@@ -41,6 +41,7 @@ class LoaderWindow : public QDialog, private LoaderView {
   QWidget* MakeControl(const LoaderControl& layout);
   void Connect();
   void OnScreen();
+  void WatchDevices();
   void SetText(std::string_view control, const std::string& text) override;
   void SetProgress(int percent) override;
   void SetEnabled(std::string_view control, bool enabled) override;
@@ -56,7 +57,8 @@ class LoaderWindow : public QDialog, private LoaderView {
   bool onScreen_ = false;
   QTimer onScreenSoon_;
   std::function<void()> whenOnScreen_;
-  QFileSystemWatcher* devices_ = nullptr;  // /dev, where boards come and go
+  int devicesWatch_ = -1;               // inotify's, on /dev, where boards come and go
+  QSocketNotifier* devices_ = nullptr;  // what tells the window of its events
   LoaderPanel panel_;  // last, so that it goes first: its threads stop before the controls go
 };
 

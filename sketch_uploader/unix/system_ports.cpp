@@ -19,14 +19,8 @@ namespace {
 
 std::string SystemReason(int error) { return std::system_category().message(error); }
 
-std::string AccessDeniedReport(const std::string& path, int error) {
-  std::string report = "Impossibile usare la porta " + path + " (" + SystemReason(error) +
-                       "): accesso negato alla porta.";
-  if (const std::string group = OwningGroup(path); !group.empty()) {
-    report += '\n';
-    report += AccessDeniedAdvice(group, UserName());
-  }
-  return report;
+PortReport AccessDeniedReport(const std::string& path, int error) {
+  return DeniedPortReport(path, SystemReason(error), OwningGroup(path), UserName());
 }
 
 // Whether the character device is a terminal line, as sysfs tells without
@@ -72,19 +66,22 @@ bool IsOwn(const std::string& holder) {
 const char* const kCom4 = "/dev/COM4";
 const char* const kPortPlaceholder = "PERCORSO";
 const char* const kUsageReference = " (vedi man brenvale-carica-sketch)";
+const char* const kGuide = "la guida /usr/share/doc/brenvale/LEGGIMI";
+
+const bool kLookIsQuick = false;
 // avrdude waits 5 s for an answer: 5,6 s an attempt, measured.
 const unsigned kDefaultAttempts = 3;
 const std::chrono::milliseconds kOneAttemptAtMost{6000};
 
 bool Com4Exists() { return ::access(kCom4, F_OK) == 0; }
 
-std::string NamedPortProblem(const std::string& name) {
+PortProblem NamedPortProblem(const std::string& name) {
   struct stat info = {};
   if (::stat(name.c_str(), &info) != 0) {
-    return " (" + SystemReason(errno) + "): la porta non esiste su questo computer.";
+    return {"la porta non esiste su questo computer.", SystemReason(errno)};
   }
   if (!S_ISCHR(info.st_mode) || !IsTerminal(info.st_rdev)) {
-    return ": non è una porta seriale.";
+    return {"non è una porta seriale.", ""};
   }
   return {};
 }
@@ -100,7 +97,7 @@ std::vector<std::string> KnownHolders(const std::string& port) {
   return holders;
 }
 
-std::string HeldPortReport(const std::string& port, const std::vector<std::string>& holders) {
+PortReport HeldPortReport(const std::string& port, const std::vector<std::string>& holders) {
   return BusyPortReport(port, SystemReason(EBUSY), holders);
 }
 
@@ -112,11 +109,12 @@ void CheckUserMayOpenPort(const std::string& port) {
 
 std::string Com4Advice(const BoardPort& board) {
   if (board.usb && IsArduinoUno(*board.usb)) {
-    return "Brenvale usa COM4: scollega la scheda e ricollegala, e diventerà /dev/COM4 (lo fa la "
-           "regola udev del pacchetto brenvale).";
+    return "Brenvale usa COM4: scollega la scheda e ricollegala, e diventerà /dev/COM4. Lo fa la "
+           "regola udev del pacchetto brenvale.";
   }
-  return "Brenvale usa COM4: perché questa scheda diventi /dev/COM4 serve una regola udev, che "
-         "la guida spiega in /usr/share/doc/brenvale/LEGGIMI, capitolo 4.";
+  return "Brenvale usa COM4: perché questa scheda diventi /dev/COM4 serve una regola udev. "
+         "Chiedi all'insegnante (o al tecnico della scuola) di aggiungerla: lo spiega " +
+         std::string(kGuide) + ", capitolo 4.";
 }
 
 const AvrdudePortWords& AvrdudeWordsForPorts() {
@@ -126,11 +124,11 @@ const AvrdudePortWords& AvrdudeWordsForPorts() {
   return words;
 }
 
-std::string BusyReportFromAvrdude(const std::string& port) {
+PortReport BusyReportFromAvrdude(const std::string& port) {
   return BusyPortReport(port, SystemReason(EBUSY), KnownHolders(port));
 }
 
-std::string DeniedReportFromAvrdude(const std::string& port) {
+PortReport DeniedReportFromAvrdude(const std::string& port) {
   return AccessDeniedReport(port, EACCES);
 }
 

@@ -2,6 +2,7 @@
 // start programs from the menu.
 #include <QApplication>
 #include <QIcon>
+#include <QImageReader>
 #include <QPixmap>
 #include <clocale>
 
@@ -16,9 +17,14 @@ int main(int argc, char* argv[]) {
 
   brenvale::upload::LoaderWindow window;
   // Made into the window's X property of every size, the icon would cost
-  // the first show a tenth of its time.
-  window.WhenOnScreen(
-      [] { QApplication::setWindowIcon(QIcon(QPixmap(QStringLiteral(":/brenvale.png"), "PNG"))); });
+  // the first show a tenth of its time. Read as the PNG that it is, with
+  // Qt's own reader: a reader left to guess would load every image plugin
+  // to ask it first.
+  window.WhenOnScreen([] {
+    QImageReader icon(QStringLiteral(":/brenvale.png"), "png");
+    icon.setAutoDetectImageFormat(false);
+    QApplication::setWindowIcon(QIcon(QPixmap::fromImage(icon.read())));
+  });
   window.show();
   return QApplication::exec();
 }

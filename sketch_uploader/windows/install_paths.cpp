@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "port_reports.h"
 #include "program_folder.h"
 #include "system_message.h"
 #include "upload_failure.h"
@@ -17,7 +18,7 @@ bool IsFile(const std::wstring& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-const char* const kReinstall = "estrai di nuovo lo zip di Brenvale, o installalo di nuovo";
+const char* const kReinstall = "Installa di nuovo Brenvale, o estrai di nuovo il suo zip.";
 
 // Whether the ANSI code page, in which avrdude.exe takes its arguments and
 // spells the paths it opens, has every letter of the text.
@@ -29,6 +30,20 @@ bool AnsiSpells(const std::wstring& text) {
   WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(), static_cast<int>(text.size()),
                       nullptr, 0, nullptr, &lost);
   return lost == FALSE;
+}
+
+// The letters of the text that the ANSI code page lacks, each once.
+std::wstring LettersAnsiLacks(const std::wstring& text) {
+  std::wstring lacking;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t length = IS_HIGH_SURROGATE(text[at]) && at + 1 < text.size() ? 2 : 1;
+    const std::wstring letter = text.substr(at, length);
+    at += length;
+    if (!AnsiSpells(letter) && lacking.find(letter) == std::wstring::npos) {
+      lacking += (lacking.empty() ? L"" : L" ") + letter;
+    }
+  }
+  return lacking;
 }
 
 // The folder as avrdude.exe can spell it: as it is, else its short (8.3)
@@ -57,19 +72,23 @@ LoaderFiles FindLoaderFiles() {
   const std::wstring folder = ProgramFolder();
   const std::wstring hex = folder + L"\\dimmer.hex";
   if (folder.empty() || !IsFile(hex)) {
-    throw UploadFailure("Impossibile trovare lo sketch da caricare (" + Utf8FromWide(hex) +
-                        "): " + kReinstall + ".");
+    throw UploadFailure(SketchMissingReport(Utf8FromWide(hex)));
   }
   if (!IsFile(folder + L"\\avrdude.exe") || !IsFile(folder + L"\\avrdude.conf")) {
     throw UploadFailure(AvrdudeMissingReport());
   }
   const std::wstring spelled = AnsiSpelled(folder);
   if (spelled.empty()) {
-    throw UploadFailure("Impossibile caricare lo sketch dalla cartella " + Utf8FromWide(folder) +
-                        ": avrdude.exe, il programma che scrive sulla scheda, non sa aprire i file "
-                        "di una cartella con lettere come quelle del suo nome. Sposta la cartella "
-                        "di Brenvale in una dal nome più semplice, per esempio C:\\Brenvale, e "
-                        "prova di nuovo.");
+    throw UploadFailure(
+        "Impossibile caricare lo sketch da questa cartella: avrdude.exe, il programma che scrive "
+        "sulla scheda, non sa leggerne il nome.",
+        "Sposta la cartella di Brenvale in una dal nome più semplice, per esempio C:\\Brenvale, "
+        "poi prova di nuovo.",
+        "La cartella: " + Utf8FromWide(folder) +
+            ".\nLe lettere del nome che avrdude.exe non sa leggere: " +
+            Utf8FromWide(LettersAnsiLacks(folder)) +
+            ".\nInstallato per tutti gli utenti, Brenvale è nella cartella dei programmi, il cui "
+            "nome avrdude.exe sa leggere.");
   }
   return {.avrdude = Utf8FromWide(folder + L"\\avrdude.exe"),
           .workingDirectory = Utf8FromWide(spelled),
@@ -90,23 +109,37 @@ std::FILE* OpenForReading(const std::string& path, ReadFailure& failure) {
   return file;
 }
 
-std::string AvrdudeMissingReport() {
-  return "Impossibile caricare lo sketch: nella cartella " + Utf8FromWide(ProgramFolder()) +
-         " manca avrdude.exe (o il suo avrdude.conf), il programma che scrive sulla scheda. "
-         "Per riaverlo " +
-         kReinstall + ", poi prova di nuovo.";
+PortReport SketchMissingReport(const std::string& path) {
+  return {"Impossibile trovare lo sketch da caricare, dimmer.hex.", kReinstall,
+          "Il file dovrebbe essere " + path + "."};
 }
 
-std::string DamagedSketchReport(const std::string& path, const std::string& problem) {
-  return "Impossibile caricare lo sketch: il file " + path + " è danneggiato (" + problem +
-         "), e sulla scheda non è stato scritto nulla. Per riaverlo integro " + kReinstall +
-         ", poi prova di nuovo.";
+PortReport AvrdudeMissingReport() {
+  return {
+      "Impossibile caricare lo sketch: manca avrdude.exe, il programma che scrive sulla "
+      "scheda.",
+      kReinstall,
+      "avrdude.exe e il suo avrdude.conf dovrebbero essere nella cartella " +
+          Utf8FromWide(ProgramFolder()) + "."};
 }
 
-std::string UnreadableSketchReport(const std::string& path, const std::string& reason) {
-  return "Impossibile caricare lo sketch: non hai il permesso di leggere il file " + path +
-         ", e sulla scheda non è stato scritto nulla.\nPer riaverlo leggibile " + kReinstall +
-         ", poi prova di nuovo.\nRisposta del sistema: " + reason;
+PortReport AvrdudeNotStartedReport(const std::string& reason) {
+  return {"Impossibile avviare avrdude.exe, il programma che scrive sulla scheda.", kReinstall,
+          SystemReasonLine(reason)};
+}
+
+PortReport DamagedSketchReport(const std::string& path, const std::string& problem) {
+  return {
+      "Impossibile caricare lo sketch: il file dimmer.hex è danneggiato, e sulla scheda non "
+      "è stato scritto nulla.",
+      kReinstall, "Il file: " + path + ".\nChe cosa non va: " + problem + "."};
+}
+
+PortReport UnreadableSketchReport(const std::string& path, const std::string& reason) {
+  return {
+      "Impossibile caricare lo sketch: non hai il permesso di leggere il file dimmer.hex, e "
+      "sulla scheda non è stato scritto nulla.",
+      kReinstall, "Il file: " + path + ".\n" + SystemReasonLine(reason)};
 }
 
 void StartBrenvale() {
@@ -117,8 +150,9 @@ void StartBrenvale() {
   PROCESS_INFORMATION started{};
   if (CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
                      nullptr, &startup, &started) == 0) {
-    throw UploadFailure("Impossibile avviare Brenvale (" + Utf8FromWide(program) +
-                        "): " + SystemMessage(GetLastError()));
+    throw UploadFailure("Impossibile avviare Brenvale.", "Apri Brenvale dal menu Start.",
+                        "Il programma: " + Utf8FromWide(program) + ".\n" +
+                            SystemReasonLine(SystemMessage(GetLastError())));
   }
   CloseHandle(started.hThread);
   CloseHandle(started.hProcess);

@@ -224,11 +224,8 @@ LRESULT LoaderWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) 
 }
 
 void LoaderWindow::OnCommand(int id, int code) {
-  if (id == LoaderControlId("Port") && code == CBN_SELCHANGE) {
-    const LRESULT chosen = SendMessageW(Control("Port"), CB_GETCURSEL, 0, 0);
-    if (chosen != CB_ERR) {
-      panel_.Choose(static_cast<std::size_t>(chosen));
-    }
+  if (id == LoaderControlId("Port")) {
+    OnListCommand(code);
   } else if (code != BN_CLICKED) {
     return;
   } else if (id == LoaderControlId("Upload")) {
@@ -242,33 +239,67 @@ void LoaderWindow::OnCommand(int id, int code) {
   }
 }
 
+// A choice in the list reaches the panel once it is made: with the list
+// closed, as soon as it changes; with the list open, when Enter or a click
+// takes it (the arrows only move through the list). Esc, or a click
+// elsewhere, closes the open list and leaves the choice as it was.
+void LoaderWindow::OnListCommand(int code) {
+  HWND list = Control("Port");
+  if (code == CBN_SELENDCANCEL) {
+    SendMessageW(list, CB_SETCURSEL, chosen_, 0);
+    return;
+  }
+  if (code != CBN_SELENDOK && (code != CBN_SELCHANGE || ListDropped())) {
+    return;
+  }
+  const LRESULT chosen = SendMessageW(list, CB_GETCURSEL, 0, 0);
+  if (chosen != CB_ERR && static_cast<WPARAM>(chosen) != chosen_) {
+    chosen_ = static_cast<WPARAM>(chosen);
+    panel_.Choose(chosen_);
+  }
+}
+
 void LoaderWindow::MayClose() {
   if (panel_.MayClose()) {
     DestroyWindow(hwnd_);
   }
 }
 
+// Whether the list of ports is open: it takes Esc, which closes it, and
+// Enter, which takes the entry chosen in it.
+bool LoaderWindow::ListDropped() const {
+  return SendMessageW(Control("Port"), CB_GETDROPPEDSTATE, 0, 0) != FALSE;
+}
+
+// Enter and Esc as the window takes them; false for any other message.
+bool LoaderWindow::TookDialogKey(const MSG& message) {
+  if (message.message != WM_KEYDOWN ||
+      (message.wParam != VK_RETURN && message.wParam != VK_ESCAPE) || IsWindow(hwnd_) == 0 ||
+      IsChild(hwnd_, message.hwnd) == 0 || ListDropped()) {
+    return false;
+  }
+  if (message.wParam == VK_ESCAPE) {
+    MayClose();
+    return true;
+  }
+  HWND focused = GetFocus();
+  wchar_t kind[16] = {};
+  GetClassNameW(focused, kind, 16);
+  HWND pressed = lstrcmpiW(kind, L"Button") == 0 ? focused : Control("Upload");
+  if (IsWindowEnabled(pressed) != 0) {
+    SendMessageW(pressed, BM_CLICK, 0, 0);
+  }
+  return true;
+}
+
 // Tab and the other dialog keys move the focus between the controls. Esc
 // closes the window, wherever the focus is (the report box would keep it).
 // Enter presses the focused button, and elsewhere "Carica", as a dialog's
-// default button.
+// default button. With the list of ports open, both are the list's.
 int LoaderWindow::RunMessageLoop() {
   MSG message{};
   while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-    if (message.message == WM_KEYDOWN && message.wParam == VK_RETURN && IsWindow(hwnd_) != 0 &&
-        IsChild(hwnd_, message.hwnd) != 0) {
-      HWND focused = GetFocus();
-      wchar_t kind[16] = {};
-      GetClassNameW(focused, kind, 16);
-      HWND pressed = lstrcmpiW(kind, L"Button") == 0 ? focused : Control("Upload");
-      if (IsWindowEnabled(pressed) != 0) {
-        SendMessageW(pressed, BM_CLICK, 0, 0);
-      }
-      continue;
-    }
-    if (message.message == WM_KEYDOWN && message.wParam == VK_ESCAPE && IsWindow(hwnd_) != 0 &&
-        IsChild(hwnd_, message.hwnd) != 0) {
-      MayClose();
+    if (TookDialogKey(message)) {
       continue;
     }
     if (IsWindow(hwnd_) != 0 && IsDialogMessageW(hwnd_, &message) != 0) {
@@ -323,13 +354,36 @@ void LoaderWindow::SetChoices(std::string_view control, const std::vector<std::s
   for (const std::string& entry : entries) {
     SendMessageW(choice, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(WideFromUtf8(entry).c_str()));
   }
-  SendMessageW(choice, CB_SETCURSEL, entries.empty() ? static_cast<WPARAM>(-1) : chosen, 0);
+  chosen_ = chosen < entries.size() ? chosen : static_cast<WPARAM>(-1);
+  SendMessageW(choice, CB_SETCURSEL, chosen_, 0);
 }
 
+// In a task dialog, which Esc closes as "No" does, and Enter too, "No" being
+// the default: a message box with "Sì" and "No" would not close on Esc.
+// Task dialogs come with Common Controls 6, which the manifest asks for.
 bool LoaderWindow::Ask(const std::string& question) {
-  return MessageBoxW(hwnd_, WideFromUtf8(question).c_str(),
-                     WideFromUtf8(LoaderWindowLayout().caption).c_str(),
-                     MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES;
+  using TaskDialogIndirectCall = HRESULT(WINAPI*)(const TASKDIALOGCONFIG*, int*, int*, BOOL*);
+  const auto show = reinterpret_cast<TaskDialogIndirectCall>(reinterpret_cast<void (*)()>(
+      GetProcAddress(GetModuleHandleW(L"comctl32.dll"), "TaskDialogIndirect")));
+  const std::wstring caption = WideFromUtf8(LoaderWindowLayout().caption);
+  const std::wstring text = WideFromUtf8(question);
+  if (show == nullptr) {
+    return MessageBoxW(hwnd_, text.c_str(), caption.c_str(),
+                       MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES;
+  }
+  const TASKDIALOG_BUTTON buttons[] = {{IDYES, L"Sì"}, {IDNO, L"No"}};
+  TASKDIALOGCONFIG config{};
+  config.cbSize = sizeof config;
+  config.hwndParent = hwnd_;
+  config.dwFlags = TDF_ALLOW_DIALOG_CANCELLATION | TDF_POSITION_RELATIVE_TO_WINDOW;
+  config.pszWindowTitle = caption.c_str();
+  config.pszMainIcon = TD_WARNING_ICON;
+  config.pszContent = text.c_str();
+  config.cButtons = 2;
+  config.pButtons = buttons;
+  config.nDefaultButton = IDNO;
+  int pressed = IDNO;
+  return SUCCEEDED(show(&config, &pressed, nullptr, nullptr)) && pressed == IDYES;
 }
 
 void LoaderWindow::Close() { PostMessageW(hwnd_, WM_CLOSE, 0, 0); }

@@ -49,6 +49,9 @@ class LoaderWindow : private LoaderView, private WindowMessages {
   void LayOut(UINT dpi);
   void FitWindow(UINT dpi);
   void OnCommand(int id, int code);
+  void OnListCommand(int code);
+  bool ListDropped() const;
+  bool TookDialogKey(const MSG& message);
   void MayClose();
   void RunPosted();
   void SetIcons();
@@ -68,6 +71,7 @@ class LoaderWindow : private LoaderView, private WindowMessages {
   UINT dpi_ = 96;
   HFONT font_ = nullptr;
   std::map<std::string_view, HWND> controls_;
+  WPARAM chosen_ = static_cast<WPARAM>(-1);  // the list's entry that the panel has; -1 for none
   std::mutex postedLock_;
   std::deque<std::function<void()>> posted_;
   LoaderPanel panel_;  // last, so that it goes first: its thread stops before the rest

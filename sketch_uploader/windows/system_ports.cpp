@@ -11,8 +11,10 @@
 namespace brenvale::upload {
 namespace {
 
-std::string Refused(const std::string& port, const std::string& reason, const std::string& what) {
-  return "Impossibile usare la porta " + port + " (" + reason + ")" + what;
+// The port that would not open, and the system's reason for it.
+PortReport Refused(const std::string& port, const std::string& reason, const std::string& what,
+                   const std::string& action) {
+  return {"Impossibile usare la porta " + port + ": " + what, action, SystemReasonLine(reason)};
 }
 
 // 0 when the port opens (and it is closed again at once), else the reason.
@@ -32,6 +34,9 @@ DWORD OpenFailure(const std::string& port) {
 const char* const kCom4 = "COM4";
 const char* const kPortPlaceholder = "COMn";
 const char* const kUsageReference = " (vedi LEGGIMI.txt, capitolo 3)";
+const char* const kGuide = "la guida LEGGIMI.txt, nella cartella di Brenvale";
+
+const bool kLookIsQuick = true;
 // avrdude.exe's read timeouts (5 s, and 5 s more for each byte) make 10 s
 // for the one byte it waits for: 10,8 s an attempt, measured under Wine.
 // Two take as long as three elsewhere.
@@ -43,13 +48,13 @@ bool Com4Exists() {
   return QueryDosDeviceW(L"COM4", target, 512) != 0;
 }
 
-std::string NamedPortProblem(const std::string& name) {
+PortProblem NamedPortProblem(const std::string& name) {
   if (ComPortNumber(name) == 0) {
-    return ": non è il nome di una porta seriale, che si scrive come COM3.";
+    return {"non è il nome di una porta seriale, che si scrive come COM3.", ""};
   }
   wchar_t target[512];
   if (QueryDosDeviceW(WideFromUtf8(name).c_str(), target, 512) == 0) {
-    return " (" + SystemMessage(GetLastError()) + "): la porta non esiste su questo computer.";
+    return {"la porta non esiste su questo computer.", SystemMessage(GetLastError())};
   }
   return {};
 }
@@ -68,7 +73,7 @@ std::vector<std::string> KnownHolders(const std::string& port) {
   return {holder};
 }
 
-std::string HeldPortReport(const std::string& port, const std::vector<std::string>& holders) {
+PortReport HeldPortReport(const std::string& port, const std::vector<std::string>& holders) {
   return BusyPortReport(port, "", holders);
 }
 
@@ -95,10 +100,12 @@ void ExplainOpenFailure(const std::string& port) {
       throw UploadFailure(BusyPortReport(port, SystemMessage(error), KnownHolders(port)));
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
-      throw UploadFailure(
-          Refused(port, SystemMessage(error), ": la porta non esiste su questo computer."));
+      throw UploadFailure(Refused(port, SystemMessage(error),
+                                  "la porta non esiste su questo computer.",
+                                  "Ricollega la scheda, poi prova di nuovo."));
     default:
-      throw UploadFailure(Refused(port, SystemMessage(error), "."));
+      throw UploadFailure(Refused(port, SystemMessage(error), "la porta non si apre.",
+                                  "Scollega e ricollega la scheda, poi prova di nuovo."));
   }
 }
 
@@ -106,8 +113,9 @@ void ExplainOpenFailure(const std::string& port) {
 
 std::string Com4Advice(const BoardPort& board) {
   return "Brenvale usa COM4, e questa scheda è su " + board.path +
-         ". Per farla diventare COM4 avvia Brenvale e, nel messaggio che dice che COM4 manca, "
-         "premi \"Assegna COM4 alla scheda\"; oppure segui la guida, LEGGIMI.txt, capitolo 4.";
+         ". Per farla diventare COM4 avvia Brenvale: nel messaggio che dice che COM4 manca, premi "
+         "\"Assegna COM4 alla scheda\". I passaggi per farlo a mano sono nella guida LEGGIMI.txt, "
+         "capitolo 4.";
 }
 
 // Where avrdude could not open the port, the loader looks again for why:
@@ -120,16 +128,17 @@ const AvrdudePortWords& AvrdudeWordsForPorts() {
   return words;
 }
 
-std::string BusyReportFromAvrdude(const std::string& port) {
+PortReport BusyReportFromAvrdude(const std::string& port) {
   try {
     ExplainOpenFailure(port);
   } catch (const UploadFailure& failure) {
-    return failure.what();
+    return failure.Report();
   }
-  return "Caricamento non riuscito: avrdude non è riuscito ad aprire la porta " + port +
-         ", che ora si apre. Prova di nuovo.";
+  return {"Caricamento non riuscito: avrdude non è riuscito ad aprire la porta " + port +
+              ", che ora si apre.",
+          "Prova di nuovo.", ""};
 }
 
-std::string DeniedReportFromAvrdude(const std::string& port) { return BusyReportFromAvrdude(port); }
+PortReport DeniedReportFromAvrdude(const std::string& port) { return BusyReportFromAvrdude(port); }
 
 }  // namespace brenvale::upload

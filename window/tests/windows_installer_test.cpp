@@ -2,8 +2,9 @@
 // a 64-bit one, where the x64 build must land, or a 32-bit one (WINEARCH
 // win32), where the x86 build must. For one user and for all the users,
 // silent and through its pages: which build landed where, the uninstall
-// entry's hive, the Start-menu entries, the upgrade over the previous
-// release and over itself, and the removal with nothing left.
+// entry's hive, the Start-menu entries, the COM4 helper only in the
+// install for all users, the upgrade over the previous release and over
+// itself, and the removal with nothing left.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -28,9 +29,11 @@ using namespace std::chrono_literals;
 using testing::Shell;
 namespace fs = std::filesystem;
 
-const std::vector<std::string> kBuildFiles = {"brenvale.exe", "brenvale-imposta-com4.exe",
-                                              "avrdude.exe", "brenvale-carica-sketch.exe",
+const std::vector<std::string> kBuildFiles = {"brenvale.exe", "avrdude.exe",
+                                              "brenvale-carica-sketch.exe",
                                               "brenvale-carica-sketch-finestra.exe"};
+// Elevated, so only in an install for all users, in Program Files.
+constexpr const char* kHelper = "brenvale-imposta-com4.exe";
 const std::vector<std::string> kSharedFiles = {
     "LEGGIMI.txt",         "LICENZA.txt",       "avrdude.conf",
     "AVRDUDE-LEGGIMI.txt", "AVRDUDE-GPL-2.txt", "AVRDUDE-GPL-3.txt",
@@ -76,6 +79,18 @@ unsigned Machine(const fs::path& exe) {
 std::string Contents(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// The exes in the folder whose manifests ask for administrator rights.
+std::vector<std::string> ExesAskingForAdministrator(const fs::path& folder) {
+  std::vector<std::string> asking;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
+    if (entry.path().extension() == ".exe" &&
+        Contents(entry.path()).find("level=\"requireAdministrator\"") != std::string::npos) {
+      asking.push_back(entry.path().filename().string());
+    }
+  }
+  return asking;
 }
 
 // One of the two ways to install: for the current user (HKCU, the user's
@@ -163,6 +178,16 @@ class WindowsInstallerTest : public ::testing::Test {
     }
     for (const std::string& file : kSharedFiles) {
       EXPECT_TRUE(fs::exists(folder / file)) << mode.name << ": " << file;
+    }
+    // The COM4 helper, which asks for an administrator, only where only
+    // administrators can write.
+    if (&mode == &kForAll) {
+      EXPECT_EQ(Machine(folder / kHelper), machine) << mode.name << ": " << kHelper;
+      EXPECT_TRUE(Contents(folder / kHelper) == Contents(fs::path(build) / kHelper)) << mode.name;
+      EXPECT_EQ(ExesAskingForAdministrator(folder), std::vector<std::string>{kHelper}) << mode.name;
+    } else {
+      EXPECT_FALSE(fs::exists(folder / kHelper)) << mode.name;
+      EXPECT_EQ(ExesAskingForAdministrator(folder), std::vector<std::string>{}) << mode.name;
     }
     for (const std::string& shortcut : kShortcuts) {
       EXPECT_TRUE(fs::exists(Menu(mode) / shortcut)) << mode.name << ": " << shortcut;
@@ -290,7 +315,7 @@ TEST_F(WindowsInstallerTest, ThePageForAnOpenBrenvaleNamesWhatIsOpen) {
     Page("verrà installato in questa cartella");
     Click("Installa");
     Page(open.named);
-    Click("Mostra");
+    Click("Mostra Brenvale");
     EXPECT_EQ(Wizard("foreground").output.rfind("Installazione", 0), std::string::npos)
         << open.named << ": the installer is still in front";
     Click("Riprova");  // still open: the page stays
@@ -348,7 +373,13 @@ TEST_F(WindowsInstallerTest, BesideAnMsiInstallItChangesNothingAndSaysWhy) {
   }
   testing::ChildProcess installer({"wine", BRENVALE_WINDOWS_INSTALLER});
   Page("con un pacchetto MSI");
-  EXPECT_NE(Wizard("texts").output.find("App installate"), std::string::npos);
+  const std::string refusal = Wizard("texts").output;
+  // Who can do it, and the page of installed programs in each Windows.
+  for (const char* said : {"Chiedi all'insegnante (o al tecnico della scuola) di aggiornarlo",
+                           "\"App installate\" (Windows 11)", "\"App e funzionalità\" (Windows 10)",
+                           "\"Programmi e funzionalità\" (Windows 7, 8 e 8.1)"}) {
+    EXPECT_NE(refusal.find(said), std::string::npos) << said << "\n" << refusal;
+  }
   EXPECT_EQ(Wizard("answer ok").status, 0);
   EXPECT_EQ(installer.Exit(30s), 3);
 
@@ -359,13 +390,15 @@ TEST_F(WindowsInstallerTest, BesideAnMsiInstallItChangesNothingAndSaysWhy) {
   ExpectGone(kForMe);
 }
 
-// The previous release's installer: x64 only, for the current user.
+// The previous release's installer: x64 only, for the current user, with
+// the COM4 helper beside Brenvale, which the upgrade takes away.
 TEST_F(WindowsInstallerTest, UpgradesTheInstallOfThePreviousRelease) {
   if (machine != 0x8664) {
     GTEST_SKIP() << "the previous release ran on 64-bit Windows only";
   }
   ASSERT_EQ(Install(BRENVALE_PREVIOUS_INSTALLER, kForMe), 0);
   ASSERT_NE(Entry(kForMe), "");
+  ASSERT_TRUE(fs::exists(userFolder / kHelper));
   ASSERT_EQ(Install(BRENVALE_WINDOWS_INSTALLER, kForMe), 0);
   ExpectInstalled(kForMe);
   EXPECT_EQ(Contents(userFolder / "uninstall.exe").substr(0, 2), "MZ");

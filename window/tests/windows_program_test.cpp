@@ -514,7 +514,7 @@ TEST_F(WindowsProgramTest, ABoardWithoutADriverIsReportedWithTheDriverToInstall)
   EXPECT_EQ(box.rfind("Brenvale\nLa scheda \"Arduino Uno\" è collegata, ma Windows non ha il "
                       "driver per usarla.\\nChiedi all'insegnante (o al tecnico della scuola) di "
                       "installare l'IDE Arduino 1.8.19, che porta con sé il driver della scheda: "
-                      "guida, capitolo 7.\\nPoi scollega la scheda e ricollegala.\nicon\n",
+                      "guida, capitolo 7.\nicon\n",
                       0),
             0u)
       << box;

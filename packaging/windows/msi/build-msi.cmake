@@ -5,10 +5,10 @@
 # takes the files in STAGE, installed there first from BUILD_DIR if given.
 # SETTINGS (written by the build) gives ARCH (x64 or x86), UPGRADE_CODE,
 # UNINSTALL_KEY, ICON, COMMENTS, SOURCE_DATE_EPOCH and WIXL, MSIINFO,
-# MSIBUILD and FAKETIME. The ProductCode comes from the version and the
-# architecture, each component's GUID from its file's path and the
-# architecture (so that an upgrade replaces the same components), and the
-# PackageCode from what the package holds. wixl writes the time of the build into the summary and a
+# MSIBUILD and FAKETIME. The ProductCode comes from the version, the
+# architecture and what the package holds, each component's GUID from its
+# file's path and the architecture (so that an upgrade replaces the same
+# components), and the PackageCode from what the package holds. wixl writes the time of the build into the summary and a
 # random PackageCode: it runs under a clock stopped at SOURCE_DATE_EPOCH, and
 # msibuild puts the derived PackageCode in.
 cmake_minimum_required(VERSION 3.25)
@@ -49,12 +49,8 @@ else()
 endif()
 # The UpgradeCode, without its braces, is the namespace of every derived GUID.
 string(REGEX REPLACE "[{}]" "" namespace "${UPGRADE_CODE}")
-string(UUID PRODUCT_CODE NAMESPACE ${namespace} NAME "ProductCode ${ARCH} ${VERSION}"
+string(UUID INSTALL_DIR_GUID NAMESPACE ${namespace} NAME "Component ${ARCH} InstallDir, 32-bit view"
   TYPE SHA1 UPPER)
-set(PRODUCT_CODE "{${PRODUCT_CODE}}")
-
-set(WIN64 ${win64})
-string(UUID INSTALL_DIR_GUID NAMESPACE ${namespace} NAME "Component ${ARCH} InstallDir" TYPE SHA1 UPPER)
 set(INSTALL_DIR_GUID "{${INSTALL_DIR_GUID}}")
 
 # An id for MSI's tables from a path: letters, digits and underscores.
@@ -116,10 +112,29 @@ endforeach()
 string(STRIP "${COMPONENT_REFS}" COMPONENT_REFS)
 set(UNINSTALL_KEY "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\${UNINSTALL_KEY}")
 set(SETUP_MESSAGE "Brenvale è già installato su questo computer dal suo programma di \
-installazione (setup.exe). Disinstallalo da &quot;App installate&quot; (o &quot;Programmi e \
-funzionalità&quot;), poi installa di nuovo questo pacchetto; oppure aggiorna Brenvale con il \
-programma di installazione della nuova versione.")
-configure_file(${here}/brenvale.wxs.in ${work}/brenvale.wxs @ONLY)
+installazione (setup.exe). Disinstallalo da &quot;App installate&quot; (Windows 11), &quot;App e \
+funzionalità&quot; (Windows 10) o &quot;Programmi e funzionalità&quot; (Windows 7, 8 e 8.1), poi \
+installa di nuovo questo pacchetto; oppure aggiorna Brenvale con il programma di installazione \
+della nuova versione.")
+# The ProductCode names this build of the version for the processor: it
+# comes from what the package holds (its description, the code itself left
+# out, and its files). The same version built again with a file changed is
+# then another product, which the Upgrade table's inclusive maximum removes
+# first, as it does an older version, so no file of the old build stays;
+# the same files give the same code, and a package the same as the one
+# installed changes nothing.
+set(PRODUCT_CODE "@PRODUCT_CODE@")
+file(READ ${here}/brenvale.wxs.in wxs)
+string(CONFIGURE "${wxs}" described @ONLY)
+string(SHA256 content "${described}")
+foreach(file IN LISTS files)
+  file(SHA256 ${work}/files/${file} hash)
+  string(APPEND content " ${hash}")
+endforeach()
+string(UUID product_code NAMESPACE ${namespace} NAME "ProductCode ${ARCH} ${VERSION} ${content}"
+  TYPE SHA1 UPPER)
+string(REPLACE "@PRODUCT_CODE@" "{${product_code}}" described "${described}")
+file(WRITE ${work}/brenvale.wxs "${described}")
 
 # The time of the build, stopped at SOURCE_DATE_EPOCH, for the summary and
 # the cabinet's file times; the files themselves dated the same.
@@ -148,6 +163,16 @@ foreach(file IN LISTS files)
 endforeach()
 string(UUID package_code NAMESPACE ${namespace} NAME "PackageCode ${ARCH} ${VERSION} ${content}"
   TYPE SHA1 UPPER)
+# The install there is goes whole before this one installs anything
+# (RemoveExistingProducts between InstallValidate and InstallInitialize):
+# wixl, which places no action by After=, has put it after InstallFinalize,
+# where a rebuilt version's old files would stay.
+execute_process(COMMAND ${MSIINFO} export ${OUT} InstallExecuteSequence OUTPUT_VARIABLE sequence
+  COMMAND_ERROR_IS_FATAL ANY)
+if(NOT sequence MATCHES "\nRemoveExistingProducts\t\t1401\r?\n")
+  message(FATAL_ERROR "build-msi.cmake: RemoveExistingProducts is not at 1401, between "
+    "InstallValidate and InstallInitialize:\n${sequence}")
+endif()
 # wixl 0.101 leaves IncludeMaximum out of the Upgrade table (a later one may
 # not), and libmsi's SQL has no UPDATE: the table goes out and in again, so that the same version,
 # built anew or for the other architecture, is removed too (256 + 512).

@@ -1,6 +1,7 @@
 // The loader's Qt window uploading to the blank emulated Uno, on a port that
 // the tests' own sysfs lists as an Arduino Uno: closing it during the upload
-// asks first, and does what the answer says.
+// asks first, the question closes with Esc and Enter as with its buttons,
+// and the window does what the answer says.
 #include <gtest/gtest.h>
 
 #include <QMessageBox>
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -26,23 +28,32 @@ using namespace std::chrono_literals;
 using brenvale::testing::PagesWritten;
 using uno::testing::EmulatorProcess;
 
-// Answers the next question that the window asks, and keeps what it asked.
-std::shared_ptr<QString> AnswerTheQuestion(bool yes) {
+// Answers the next question that the window asks, as `answer` does to its
+// box, and keeps what it asked.
+std::shared_ptr<QString> AnswerTheQuestion(std::function<void(QMessageBox&)> answer) {
   auto asked = std::make_shared<QString>();
   auto* timer = new QTimer;
   timer->setInterval(5);
-  QObject::connect(timer, &QTimer::timeout, [timer, asked, yes] {
+  QObject::connect(timer, &QTimer::timeout, [timer, asked, answer = std::move(answer)] {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     if (box == nullptr) {
       return;
     }
     *asked = box->text();
-    box->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
+    answer(*box);
     timer->stop();
     timer->deleteLater();
   });
   timer->start();
   return asked;
+}
+
+std::function<void(QMessageBox&)> Click(QMessageBox::StandardButton button) {
+  return [button](QMessageBox& box) { box.button(button)->click(); };
+}
+
+std::function<void(QMessageBox&)> Press(Qt::Key key) {
+  return [key](QMessageBox& box) { QTest::keyClick(&box, key); };
 }
 
 bool Writing(const LoaderWindow& window) {
@@ -82,25 +93,36 @@ TEST(QtLoaderUploadTest, ClosingDuringAnUploadAsksAndDoesWhatTheAnswerSays) {
   ASSERT_TRUE(testing::LookDone(*window));
   ASSERT_TRUE(window->Control("Upload")->isEnabled());
 
-  // Esc, answered "No": the upload goes on to its end.
-  QTest::mouseClick(window->Control("Upload"), Qt::LeftButton);
-  ASSERT_TRUE(Writing(*window));
-  auto asked = AnswerTheQuestion(false);
-  QTest::keyClick(window.get(), Qt::Key_Escape);
-  EXPECT_EQ(*asked, kQuestion);
-  EXPECT_TRUE(window->isVisible());
-  EXPECT_TRUE(QTest::qWaitFor([&] { return testing::Label(*window, "Step") == "Fatto"; }, 20000))
-      << testing::Report(*window).toStdString();
-  const unsigned whole = PagesWritten(board, 0);
-  EXPECT_GT(whole, 0U);
-  EXPECT_TRUE(window->Control("Start")->isVisible());
+  // Esc, and then "Chiudi", each answered "No" (Esc on the question, then
+  // Enter, its default button being "No"): the upload goes on to its end.
+  unsigned whole = 0;
+  for (const Qt::Key answer : {Qt::Key_Escape, Qt::Key_Return}) {
+    SCOPED_TRACE(answer);
+    const std::size_t before = board.seen.size();
+    QTest::mouseClick(window->Control("Upload"), Qt::LeftButton);
+    ASSERT_TRUE(Writing(*window));
+    auto asked = AnswerTheQuestion(Press(answer));
+    if (answer == Qt::Key_Escape) {
+      QTest::keyClick(window.get(), Qt::Key_Escape);
+    } else {
+      QTest::mouseClick(window->Control("Close"), Qt::LeftButton);
+    }
+    EXPECT_EQ(*asked, kQuestion);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return testing::Label(*window, "Step") == "Fatto"; }, 20000))
+        << testing::Label(*window, "Status").toStdString();
+    whole = PagesWritten(board, before);
+    EXPECT_GT(whole, 0U);
+    EXPECT_TRUE(window->Control("Start")->isVisible());
+  }
 
   // "Chiudi", answered "Sì": the window goes, and avrdude with it, before
   // the sketch is whole on the board.
   const std::size_t before = board.seen.size();
   QTest::mouseClick(window->Control("Upload"), Qt::LeftButton);
   ASSERT_TRUE(Writing(*window));
-  asked = AnswerTheQuestion(true);
+  auto asked = AnswerTheQuestion(Click(QMessageBox::Yes));
   QTest::mouseClick(window->Control("Close"), Qt::LeftButton);
   EXPECT_EQ(*asked, kQuestion);
   EXPECT_FALSE(window->isVisible());

@@ -3,7 +3,7 @@
 //   loader_driver wait-window SECONDS          the window is shown (exit 0) or not (1)
 //   loader_driver wait-gone SECONDS            the window is gone (0) or still shown (1)
 //   loader_driver click NAME                   clicks the button NAME
-//   loader_driver key KEY                      presses KEY (return, tab, escape) where the
+//   loader_driver key KEY                      presses KEY (return, tab, escape, down) where the
 //                                              focus is
 //   loader_driver focused                      prints the name of the control with the focus
 //   loader_driver text NAME                    prints the control's text, line breaks as \n
@@ -15,9 +15,13 @@
 //   loader_driver choices                      prints the entries of the list of ports, one
 //                                              a line, the chosen one marked with "* "
 //   loader_driver choose INDEX                 chooses that entry of the list as the user does
-//   loader_driver answer yes|no SECONDS        waits for the window's question, prints it and
-//                                              answers it (0), or finds none (1)
-//   loader_driver interrupt escape|NAME yes|no SECONDS
+//   loader_driver drop                         opens the list of ports, as F4 does
+//   loader_driver dropped                      the list of ports is open (0) or closed (1)
+//   loader_driver answer yes|no|escape|return SECONDS
+//                                              waits for the window's question, prints it and
+//                                              answers it with that button, or presses that key
+//                                              in it (0), or finds none (1)
+//   loader_driver interrupt escape|NAME yes|no|escape|return SECONDS
 //                                              clicks "Carica" and, as soon as the upload runs
 //                                              ("Carica" disabled), presses Esc or clicks the
 //                                              button, then answers as above
@@ -30,11 +34,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "bmp_file.h"
 #include "loader_window.h"
 #include "system_message.h"
 // After windows.h, which they need.
@@ -110,6 +114,13 @@ int Press(HWND window, WPARAM key) {
   return SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &result) != 0 ? 0 : 1;
 }
 
+WPARAM KeyNamed(const std::string& name) {
+  return name == "return" ? VK_RETURN
+         : name == "tab"  ? VK_TAB
+         : name == "down" ? VK_DOWN
+                          : VK_ESCAPE;
+}
+
 std::string Focused(HWND window) {
   HWND focused = FocusedIn(window);
   for (const LoaderControl& layout : LoaderWindowLayout().controls) {
@@ -142,40 +153,14 @@ std::string AccessibleName(HWND control) {
   return read;
 }
 
-bool Screenshot(HWND window, const char* file) {
+// The client area, as what the window's device context shows.
+bool Screenshot(HWND window, const std::string& file) {
   RECT client{};
   GetClientRect(window, &client);
-  const int width = client.right;
-  const int height = client.bottom;
-  HDC screen = GetDC(window);
-  HDC memory = CreateCompatibleDC(screen);
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = height;  // bottom-up, as BMP files are
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 24;
-  info.bmiHeader.biCompression = BI_RGB;
-  void* pixels = nullptr;
-  HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &pixels, nullptr, 0);
-  const HGDIOBJ old = SelectObject(memory, bitmap);
-  const bool copied = BitBlt(memory, 0, 0, width, height, screen, 0, 0, SRCCOPY) != 0;
-  SelectObject(memory, old);
-  const DWORD rowBytes = (static_cast<DWORD>(width) * 3 + 3) & ~3U;
-  const DWORD imageBytes = rowBytes * static_cast<DWORD>(height);
-  BITMAPFILEHEADER header{};
-  header.bfType = 0x4D42;  // "BM"
-  header.bfOffBits = sizeof header + sizeof info.bmiHeader;
-  header.bfSize = header.bfOffBits + imageBytes;
-  info.bmiHeader.biSizeImage = imageBytes;
-  std::ofstream out(file, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(&header), sizeof header);
-  out.write(reinterpret_cast<const char*>(&info.bmiHeader), sizeof info.bmiHeader);
-  out.write(static_cast<const char*>(pixels), static_cast<std::streamsize>(imageBytes));
-  DeleteObject(bitmap);
-  DeleteDC(memory);
-  ReleaseDC(window, screen);
-  return copied && out.good();
+  HDC shown = GetDC(window);
+  const bool saved = brenvale::testing::SaveAsBmp(shown, client, WideFromUtf8(file));
+  ReleaseDC(window, shown);
+  return saved;
 }
 
 void PrintChoices(HWND list) {
@@ -217,7 +202,7 @@ HWND Question(HWND window) {
   return nullptr;
 }
 
-int Answer(HWND window, bool yes, double seconds) {
+int Answer(HWND window, const std::string& how, double seconds) {
   HWND box = nullptr;
   if (!WaitUntil(seconds, [&] { return (box = Question(window)) != nullptr; })) {
     return 1;
@@ -229,12 +214,16 @@ int Answer(HWND window, bool yes, double seconds) {
       std::printf("%s\n", text.c_str());
     }
   }
+  if (how == "escape" || how == "return") {
+    return Press(box, how == "escape" ? VK_ESCAPE : VK_RETURN);
+  }
+  const bool yes = how == "yes";
   PostMessageW(box, WM_COMMAND, MAKEWPARAM(yes ? IDYES : IDNO, BN_CLICKED),
                reinterpret_cast<LPARAM>(GetDlgItem(box, yes ? IDYES : IDNO)));
   return 0;
 }
 
-int Interrupt(HWND window, const std::string& how, bool yes, double seconds) {
+int Interrupt(HWND window, const std::string& how, const std::string& answer, double seconds) {
   HWND upload = ControlOf(window, "Upload");
   PostMessageW(upload, BM_CLICK, 0, 0);
   if (!WaitUntil(seconds, [&] { return IsWindowEnabled(upload) == 0; })) {
@@ -245,7 +234,7 @@ int Interrupt(HWND window, const std::string& how, bool yes, double seconds) {
   } else {
     PostMessageW(ControlOf(window, how), BM_CLICK, 0, 0);
   }
-  return Answer(window, yes, seconds);
+  return Answer(window, answer, seconds);
 }
 
 int Run(const std::vector<std::string>& args) {
@@ -268,7 +257,7 @@ int Run(const std::vector<std::string>& args) {
     return PostMessageW(ControlOf(window, args[1]), BM_CLICK, 0, 0) != 0 ? 0 : 1;
   }
   if (verb == "key" && args.size() == 2) {
-    return Press(window, args[1] == "return" ? VK_RETURN : args[1] == "tab" ? VK_TAB : VK_ESCAPE);
+    return Press(window, KeyNamed(args[1]));
   }
   if (verb == "focused") {
     std::printf("%s\n", Focused(window).c_str());
@@ -303,18 +292,25 @@ int Run(const std::vector<std::string>& args) {
   if (verb == "choose" && args.size() == 2) {
     return Choose(window, static_cast<int>(std::strtol(args[1].c_str(), nullptr, 10)));
   }
+  if (verb == "drop") {
+    SendMessageW(ControlOf(window, "Port"), CB_SHOWDROPDOWN, TRUE, 0);
+    return 0;
+  }
+  if (verb == "dropped") {
+    return SendMessageW(ControlOf(window, "Port"), CB_GETDROPPEDSTATE, 0, 0) != FALSE ? 0 : 1;
+  }
   if (verb == "answer" && args.size() == 3) {
-    return Answer(window, args[1] == "yes", Seconds(args[2]));
+    return Answer(window, args[1], Seconds(args[2]));
   }
   if (verb == "interrupt" && args.size() == 4) {
-    return Interrupt(window, args[1], args[2] == "yes", Seconds(args[3]));
+    return Interrupt(window, args[1], args[2], Seconds(args[3]));
   }
   if (verb == "name" && args.size() == 2) {
     std::printf("%s\n", AccessibleName(ControlOf(window, args[1])).c_str());
     return 0;
   }
   if (verb == "screenshot" && args.size() == 2) {
-    return Screenshot(window, args[1].c_str()) ? 0 : 1;
+    return Screenshot(window, args[1]) ? 0 : 1;
   }
   return 2;
 }

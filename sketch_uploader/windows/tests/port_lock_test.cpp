@@ -31,16 +31,15 @@ TEST(WindowsPortLockTest, IsTheClaimOfThePortWhateverTheCaseOfItsName) {
       "brenvale-carica-sketch (PID " + std::to_string(GetCurrentProcessId()) + ")";
   EXPECT_EQ(PortClaimHolder(4), self);
   EXPECT_EQ(KnownHolders("COM4"), std::vector<std::string>{});  // its own
-  EXPECT_NE(Refusal("COM4").find("La porta è già usata da " + self + "."), std::string::npos);
+  EXPECT_NE(Refusal("COM4").find("la porta è già usata da " + self + "."), std::string::npos);
 }
 
 TEST(WindowsPortLockTest, ANameThatAnotherKindOfObjectHasIsHeldByWhoeverMadeIt) {
   HANDLE event = CreateEventW(nullptr, TRUE, FALSE, L"Local\\Brenvale.porta.COM4");
   ASSERT_NE(event, nullptr);
   const std::string refusal = Refusal("COM4");
-  EXPECT_EQ(refusal.rfind("Impossibile usare la porta COM4: la porta è già usata da un altro "
-                          "programma.\nLa porta è già usata da chi ha creato il nome "
-                          "Local\\Brenvale.porta.COM4.",
+  EXPECT_EQ(refusal.rfind("Impossibile usare la porta COM4: la porta è già usata da chi ha creato "
+                          "il nome Local\\Brenvale.porta.COM4.",
                           0),
             0u)
       << refusal;

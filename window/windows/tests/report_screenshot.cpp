@@ -5,9 +5,9 @@
 // ("Mostra i passaggi per farlo a mano"), saves the window as a 24-bit BMP
 // and closes the report.
 #include <cstdlib>
-#include <fstream>
 #include <string>
 
+#include "bmp_file.h"
 #include "win32.h"
 
 namespace {
@@ -48,37 +48,10 @@ void Press(HWND report, const std::wstring& caption) {
 bool Save(HWND window, const wchar_t* file) {
   RECT frame{};
   GetWindowRect(window, &frame);
-  const int width = frame.right - frame.left;
-  const int height = frame.bottom - frame.top;
   HDC screen = GetDC(nullptr);
-  HDC memory = CreateCompatibleDC(screen);
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = height;  // bottom-up, as BMP files are
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 24;
-  info.bmiHeader.biCompression = BI_RGB;
-  void* pixels = nullptr;
-  HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &pixels, nullptr, 0);
-  const HGDIOBJ old = SelectObject(memory, bitmap);
-  const bool copied =
-      BitBlt(memory, 0, 0, width, height, screen, frame.left, frame.top, SRCCOPY) != 0;
-  SelectObject(memory, old);
-  const DWORD imageBytes = ((static_cast<DWORD>(width) * 3 + 3) & ~3U) * static_cast<DWORD>(height);
-  BITMAPFILEHEADER header{};
-  header.bfType = 0x4D42;  // "BM"
-  header.bfOffBits = sizeof header + sizeof info.bmiHeader;
-  header.bfSize = header.bfOffBits + imageBytes;
-  info.bmiHeader.biSizeImage = imageBytes;
-  std::ofstream out(file, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(&header), sizeof header);
-  out.write(reinterpret_cast<const char*>(&info.bmiHeader), sizeof info.bmiHeader);
-  out.write(static_cast<const char*>(pixels), static_cast<std::streamsize>(imageBytes));
-  DeleteObject(bitmap);
-  DeleteDC(memory);
+  const bool saved = brenvale::testing::SaveAsBmp(screen, frame, file);
   ReleaseDC(nullptr, screen);
-  return copied && out.good();
+  return saved;
 }
 
 }  // namespace
