@@ -55,25 +55,41 @@ struct PortReport {
 // problem, the action and the command, then the details after a blank line.
 std::string ReportText(const PortReport& report);
 
+// The label of the control that shows a report's steps by hand, as the
+// report's action names it.
+inline constexpr char kStepsLabel[] = "Mostra i passaggi per farlo a mano";
+
 // How this system makes a board COM4, for a board on port {}: the one line
-// to do, and the steps by hand.
+// to do, and the steps by hand, each a sentence of its own.
 struct Com4Way {
   std::string action;
-  std::string steps;
+  std::vector<std::string> steps;
 };
 
+// The steps one a line, numbered where there is more than one: "1. ...".
+std::string NumberedSteps(const std::vector<std::string>& steps);
+
 // On Windows: Device Manager's "Porte (COM e LPT)", the board's entry named
-// as the list shows it.
+// as the list shows it, opened from the Start menu as every Windows from 7
+// to 11 lets it be.
 Com4Way DeviceManagerWay(const SerialPortInfo* board);
 
 // On Linux: the package's udev rule for an Uno, a rule of its own for any
-// other board.
-Com4Way UdevWay(const SerialPortInfo* board);
+// other board. packageRule: whether the package's rule is installed; it acts
+// when a board is plugged in, so an Uno plugged in before needs only to be
+// plugged in again.
+Com4Way UdevWay(const SerialPortInfo* board, bool packageRule);
+
+// What a pupil does where Windows asks for an administrator's password.
+inline constexpr char kAdministratorsPassword[] =
+    "Se Windows chiede la password di un amministratore, chiedi all'insegnante (o al tecnico della "
+    "scuola) di scriverla.";
 
 // What the COM4 button of the Windows report does, as the report's action.
 inline constexpr char kSetCom4Action[] =
     "Premi \"Assegna COM4 alla scheda\": Windows ti chiede il consenso di un amministratore, "
-    "poi Brenvale si riavvia da solo.";
+    "poi Brenvale si riavvia da solo.\nSe Windows chiede la password di un amministratore, chiedi "
+    "all'insegnante (o al tecnico della scuola) di scriverla.";
 
 // The report when the user declined Windows' consent prompt for the COM4
 // helper; code is the system's (ERROR_CANCELLED).
@@ -107,7 +123,7 @@ std::string TwoInstallsNote(const std::string& allUsers, const std::string& this
 // install, and where Device Manager shows it.
 PortReport NoDriverReport(const SerialPortInfo& board);
 
-// "Arduino Uno", "Arduino", "compatibile Arduino (CH340)" and the like for
+// "Arduino Uno", "Arduino", "compatibile Arduino con chip CH340" and the like for
 // the USB ids of Arduino boards and of the USB chips of common clones; empty
 // for anything else.
 std::string ArduinoKind(const UsbId& id);
@@ -128,16 +144,13 @@ std::string FillPort(std::string text, const std::string& port);
 
 // "a, b, c".
 std::string Joined(const std::vector<std::string>& items);
+// "a, b o c".
+std::string JoinedOr(const std::vector<std::string>& items);
 
 // A udev rule that calls the board with these ids /dev/COM4, lets the user
 // of the open session use it and keeps ModemManager from probing it, as the
 // Debian package's rule does for an Uno.
 std::string UdevRuleLine(const UsbId& id);
-
-// The steps that make a board's rule take effect, as one sentence: writing
-// the rule line into a file of its own, whole commands ready to copy, then
-// replugging the board.
-std::string UdevRuleSteps(const UsbId& id);
 
 // For a COM4 that does not exist: the ports there are (and boards without a
 // driver), which of them is the board, and how this system makes it COM4.
@@ -148,10 +161,12 @@ PortReport ReportOfMissingPort(const std::vector<SerialPortInfo>& ports, const C
 // known, for the rule that keeps ModemManager off a board that the package's
 // rule does not name.
 PortReport ReportOfBusyPort(const std::vector<std::string>& holders,
-                            const std::optional<UsbId>& board = std::nullopt);
+                            const std::optional<UsbId>& board = std::nullopt,
+                            bool packageRule = false);
 
 // For a port the user may not open: the group that owns the device and the
-// user's own name, for the command that grants access.
-PortReport ReportOfForbiddenPort(const std::string& group, const std::string& user);
+// user's own name, for whoever helps. packageRule: as for UdevWay.
+PortReport ReportOfForbiddenPort(const std::string& group, const std::string& user,
+                                 bool packageRule = false);
 
 }  // namespace brenvale

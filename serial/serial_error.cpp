@@ -32,11 +32,16 @@ PortReport KindReport(Kind kind) {
       return {"La porta {} è già usata da un altro programma.",
               "Chiudi il programma che usa la porta e avvia di nuovo Brenvale.", ""};
     case Kind::kAccessDenied:
-      return {"Non hai il permesso di usare la porta {}.",
-              "Chiedi a chi amministra il computer di darti accesso alla porta.", ""};
+      return {
+          "Non hai il permesso di usare la porta {}.",
+          "Chiedi all'insegnante (o al tecnico della scuola) di darti accesso alla porta: guida, "
+          "capitolo 7.",
+          ""};
     case Kind::kNotSerial:
       return {"{} non è una porta seriale: il nome è di un altro dispositivo.",
-              "Assegna {} alla scheda Arduino, poi avvia di nuovo Brenvale.", ""};
+              "Assegna {} alla scheda Arduino come spiega la guida nel capitolo 4, poi avvia di "
+              "nuovo Brenvale.",
+              ""};
     case Kind::kSettingsRefused:
       return {"La porta {} non accetta le impostazioni della linea.", again, ""};
     case Kind::kOpenFailed:
@@ -63,34 +68,17 @@ bool ShowsDevice(const std::string& device, const std::string& port) {
 }
 
 // "Porta: COM4 (/dev/COM4)", then the reason: the system's words and, on its
-// own line, its code. For a missing port the system's words speak of a file
-// ("Impossibile trovare il file specificato"): the code alone is told.
-std::string Details(Kind kind, const std::string& port, const std::string& device,
-                    const std::string& reason, SerialError::Source source) {
+// own line, its code, or the program's own account.
+std::string Details(const std::string& port, const std::string& device, const std::string& reason,
+                    const std::optional<unsigned long>& code) {
   std::string text = "Porta: " + port + (ShowsDevice(device, port) ? " (" + device + ")" : "");
-  if (reason.empty()) {
-    return text;
+  if (!code) {
+    return reason.empty() ? text : text + "\nDettagli: " + reason;
   }
-  if (source == SerialError::Source::kProgram) {
-    return text + "\nDettagli: " + reason;
+  if (!reason.empty()) {
+    text += "\nMotivo indicato dal sistema: " + reason;
   }
-  std::string words = reason;
-  std::string code;
-  if (const std::size_t at = reason.rfind(" (codice ");
-      at != std::string::npos && reason.ends_with(")")) {
-    words = reason.substr(0, at);
-    code = reason.substr(at + 9, reason.size() - at - 10);
-  } else if (reason.starts_with("codice ")) {
-    words.clear();
-    code = reason.substr(7);
-  }
-  if (!words.empty() && !(kind == Kind::kMissing && !code.empty())) {
-    text += "\nMotivo indicato dal sistema: " + words;
-  }
-  if (!code.empty()) {
-    text += "\nCodice di errore: " + code;
-  }
-  return text;
+  return text + "\nCodice di errore: " + std::to_string(*code);
 }
 
 PortReport Filled(PortReport report, const std::string& port) {
@@ -101,18 +89,31 @@ PortReport Filled(PortReport report, const std::string& port) {
 
 }  // namespace
 
+SerialError::SerialError(Kind kind, std::string port, const std::string& device,
+                         SystemReason reason)
+    : SerialError(kind, std::move(port), device, std::move(reason.words), reason.code) {}
+
+SerialError::SerialError(Kind kind, std::string port, const std::string& device,
+                         std::string account)
+    : SerialError(kind, std::move(port), device, std::move(account), std::nullopt) {}
+
 SerialError::SerialError(Kind kind, std::string port, const std::string& device, std::string reason,
-                         Source source)
+                         std::optional<unsigned long> code)
     : SerialError(kind, "") {
   port_ = std::move(port);
   reason_ = std::move(reason);
+  code_ = code;
   report_ = Filled(KindReport(kind), port_);
-  report_.details = Details(kind, port_, device, reason_, source);
+  report_.details = Details(port_, device, reason_, code_);
   static_cast<std::runtime_error&>(*this) = std::runtime_error(ReportText(report_));
 }
 
 SerialError::SerialError(const SerialError& error, const PortReport& advice)
-    : std::runtime_error(""), kind_(error.kind_), port_(error.port_), reason_(error.reason_) {
+    : std::runtime_error(""),
+      kind_(error.kind_),
+      port_(error.port_),
+      reason_(error.reason_),
+      code_(error.code_) {
   report_ = Filled(advice, port_);
   if (report_.action.empty()) {
     report_.action = error.report_.action;

@@ -1,11 +1,19 @@
 #pragma once
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 
 #include "port_advice.h"
 
 namespace brenvale {
+
+// What the system said of a call that failed: its own words, "" where it has
+// none, and its error code (errno, or GetLastError()'s).
+struct SystemReason {
+  std::string words;
+  unsigned long code = 0;
+};
 
 // An operation of the serial component that could not be carried out. Its
 // report() is the Italian report for the user, in three parts: what is wrong,
@@ -29,14 +37,12 @@ class SerialError : public std::runtime_error {
     kInvalidOutput,    // a character that has no one-byte ASCII code
   };
 
-  // Whose words the reason is: the system's, or the program's own account.
-  enum class Source { kSystem, kProgram };
-
   // port: "COM4"; device: the system's name for it, "/dev/ttyS3" or "\\.\COM4";
-  // reason: what more is known, empty where nothing is. The system's reason
-  // may end with its code, as "(codice 2)".
-  SerialError(Kind kind, std::string port, const std::string& device, std::string reason,
-              Source source = Source::kSystem);
+  // reason: what the system said of the call that failed.
+  SerialError(Kind kind, std::string port, const std::string& device, SystemReason reason);
+  // The same for a failure that the program found itself: account is its own
+  // words for it, empty where nothing more is known.
+  SerialError(Kind kind, std::string port, const std::string& device, std::string account);
   // For errors that concern a value rather than a port.
   SerialError(Kind kind, const std::string& detail);
   // The same error, told by what is known of the case: the advice's problem
@@ -46,13 +52,20 @@ class SerialError : public std::runtime_error {
 
   Kind kind() const { return kind_; }
   const std::string& port() const { return port_; }
+  // The system's words, or the program's account.
   const std::string& reason() const { return reason_; }
+  // The system's code, where the system failed the call.
+  std::optional<unsigned long> code() const { return code_; }
   const PortReport& report() const { return report_; }
 
  private:
+  SerialError(Kind kind, std::string port, const std::string& device, std::string reason,
+              std::optional<unsigned long> code);
+
   Kind kind_;
   std::string port_;
   std::string reason_;
+  std::optional<unsigned long> code_;
   PortReport report_;
 };
 

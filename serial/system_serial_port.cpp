@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <thread>
+#include <utility>
 
 #include "port_name.h"
 
@@ -242,7 +243,7 @@ PortReport SystemSerialPort::Advice(const SerialError& error) const noexcept {
         return ReportOfMissingPort(ports, HowToMakeCom4(FirstBoard(ports)));
       }
       case Kind::kBusy:
-        return ReportOfBusyPort(Holders(), BoardIds());
+        return ReportOfBusyPort(Holders(), BoardIds(), HasPackageRule());
       case Kind::kAccessDenied:
         return AccessAdvice();
       default:
@@ -253,16 +254,17 @@ PortReport SystemSerialPort::Advice(const SerialError& error) const noexcept {
   }
 }
 
-SerialError SystemSerialPort::Failure(SerialError::Kind kind, const std::string& reason,
-                                      SerialError::Source source) const {
-  return SerialError(kind, port_, device_, reason, source);
+SerialError SystemSerialPort::Failure(SerialError::Kind kind, SystemReason reason) const {
+  return SerialError(kind, port_, device_, std::move(reason));
+}
+
+SerialError SystemSerialPort::Failure(SerialError::Kind kind, const std::string& account) const {
+  return SerialError(kind, port_, device_, account);
 }
 
 SerialError SystemSerialPort::Unsent(std::size_t inDriver) const {
-  return Failure(
-      Kind::kLineStalled,
-      std::to_string(queue_.Bytes() + inDriver) + " byte non trasmessi: la linea non li accetta",
-      SerialError::Source::kProgram);
+  return Failure(Kind::kLineStalled, std::to_string(queue_.Bytes() + inDriver) +
+                                         " byte non trasmessi: la linea non li accetta");
 }
 
 }  // namespace brenvale

@@ -78,11 +78,16 @@ class SystemSerialPort : public SerialBackend {
   virtual std::vector<std::string> Holders() const = 0;
   // The USB ids of the board behind the port, where the system tells them.
   virtual std::optional<UsbId> BoardIds() const { return std::nullopt; }
+  // Whether the rule that names an Uno COM4 and keeps ModemManager off it is
+  // installed, where the system has one.
+  virtual bool HasPackageRule() const { return false; }
   // What to do about a port that the user may not open; empty for nothing.
   virtual PortReport AccessAdvice() const = 0;
 
-  SerialError Failure(SerialError::Kind kind, const std::string& reason,
-                      SerialError::Source source = SerialError::Source::kSystem) const;
+  // The error of this port, for a call that the system failed, or for a
+  // failure in the program's own words ("" where nothing more is known).
+  SerialError Failure(SerialError::Kind kind, SystemReason reason) const;
+  SerialError Failure(SerialError::Kind kind, const std::string& account) const;
   const std::string& port() const { return port_; }  // "COM4"
   const std::string& device() const { return device_; }
 

@@ -11,17 +11,10 @@
 namespace brenvale::upload {
 namespace {
 
-// "COM3 (Arduino Uno)"; a kind with brackets of its own, "compatibile
-// Arduino (CH340)", gives "COM5 (compatibile Arduino, chip CH340)", so that
-// brackets do not nest.
-std::string WithKind(const std::string& name, std::string kind) {
-  if (kind.empty()) {
-    return name;
-  }
-  if (const std::size_t open = kind.find(" ("); open != std::string::npos && kind.ends_with(')')) {
-    kind = kind.substr(0, open) + ", chip " + kind.substr(open + 2, kind.size() - open - 3);
-  }
-  return name + " (" + kind + ")";
+// "COM3 (Arduino Uno)", "COM5 (compatibile Arduino con chip CH340)": the
+// kinds have no brackets of their own, so none nest.
+std::string WithKind(const std::string& name, const std::string& kind) {
+  return kind.empty() ? name : name + " (" + kind + ")";
 }
 
 std::string Described(const SerialPortInfo& port) {

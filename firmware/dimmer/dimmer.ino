@@ -22,6 +22,9 @@ unsigned int entryValue = 0;  // si ferma appena sopra kMaxDuty
 bool inEntry = false;
 unsigned long lastByteMs = 0;
 
+// Chiude il numero che si sta ricevendo: se ne è arrivata almeno una
+// cifra, porta il pin 9 a quel duty cycle (al massimo 255), poi si prepara
+// per il numero successivo.
 void endEntry() {
   if (inEntry) {
     analogWrite(kPwmPin, entryValue > kMaxDuty ? kMaxDuty : entryValue);
@@ -36,12 +39,19 @@ void setup() {
 }
 
 void loop() {
+  // Legge tutti i caratteri già arrivati, uno alla volta.
   while (Serial.available() > 0) {
     const int c = Serial.read();
+    // Ricorda quando è arrivato l'ultimo carattere, per la pausa qui sotto.
     lastByteMs = millis();
     if (c >= '0' && c <= '9') {
+      // Una cifra: si aggiunge a destra del numero, come quando lo scrivi
+      // (1, poi 12, poi 128).
       inEntry = true;
       entryValue = entryValue * 10 + static_cast<unsigned int>(c - '0');
+      // Oltre 255 il numero non cresce più: basta sapere che è troppo
+      // grande, e così il conto non supera mai quello che la variabile
+      // può contenere.
       if (entryValue > kMaxDuty) {
         entryValue = kMaxDuty + 1;
       }
@@ -49,6 +59,7 @@ void loop() {
       endEntry();  // un carattere che non è una cifra chiude il numero e viene ignorato
     }
   }
+  // Nessun carattere da 20 ms: il numero è finito, e va sul pin 9.
   if (inEntry && millis() - lastByteMs >= kEntryGapMs) {
     endEntry();
   }

@@ -26,10 +26,13 @@ TEST(MSCommTest, GoingAwayClosesThePortWhateverTheLastCommandDid) {
     }
     const std::string told = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(log, (std::vector<std::string>{"open COM4 9600", "128", "close"})) << failing;
-    EXPECT_EQ(told, failing ? "La scheda su COM4 non riceve più dati: forse è stata scollegata.\n"
-                              "Controlla il cavo USB, ricollega la scheda e avvia di nuovo "
-                              "Brenvale.\n\nPorta: COM4\nMotivo indicato dal sistema: I/O error\n"
-                            : "");
+    EXPECT_EQ(told,
+              failing
+                  ? "La scheda su COM4 non riceve più dati: forse è stata scollegata.\n"
+                    "Controlla il cavo USB, ricollega la scheda e avvia di nuovo "
+                    "Brenvale.\n\nPorta: COM4\nMotivo indicato dal sistema: I/O error\nCodice di "
+                    "errore: 5\n"
+                  : "");
   }
 }
 

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -19,6 +20,7 @@
 #include "port_path.h"
 #include "serial_error.h"
 #include "serial_fixture.h"
+#include "system_message.h"
 #include "system_serial_port.h"
 
 namespace brenvale {
@@ -160,14 +162,21 @@ TEST_F(PosixSerialPortTest, TheReportOfAForbiddenPortNamesItsGroupAndTheCommandT
   }
   ::close(pipeFds[0]);
   ::waitpid(child, nullptr, 0);
-  EXPECT_EQ(report.rfind("Non hai il permesso di usare la porta COM4: è riservata al gruppo "
-                         "dialout.\nAggiungi il tuo utente al gruppo dialout con il comando che "
-                         "trovi qui sotto",
-                         0),
-            0u)
+  EXPECT_EQ(
+      report.rfind("Non hai il permesso di usare la porta COM4: è riservata al gruppo "
+                   "dialout.\nChiedi all'insegnante (o al tecnico della scuola) di aggiungere "
+                   "il tuo utente al gruppo dialout: guida, capitolo 7.\nPoi esci dalla "
+                   "sessione, rientra e avvia di nuovo Brenvale.\n\n",
+                   0),
+      0u)
       << report;
-  EXPECT_NE(report.find("La porta appartiene al gruppo dialout."), std::string::npos) << report;
-  EXPECT_NE(report.find("sudo usermod -aG dialout nobody"), std::string::npos) << report;
+  // The group and the user, for whoever helps; the command is the guide's.
+  EXPECT_NE(report.find("La porta appartiene al gruppo dialout, di cui l'utente nobody non fa "
+                        "parte: un amministratore può aggiungerlo al gruppo (guida, capitolo 7); "
+                        "poi nobody deve uscire dalla sessione e rientrare."),
+            std::string::npos)
+      << report;
+  EXPECT_EQ(report.find("sudo"), std::string::npos) << report;
 }
 
 // What opening COM4 through this component reports to a user outside every
@@ -225,15 +234,16 @@ TEST_F(PosixSerialPortTest, AnEmptyTtyS3IsAMissingCom4AndOnlyARealOneIsForbidden
   const auto component = [this, &root] {
     return std::make_unique<MSComm>(std::make_unique<PosixSerialPort>(
         [&root](int port) { return ComPortPath(port, root / "dev", root / "sys"); },
-        std::chrono::milliseconds::zero(), root / "sys", locks.Path()));
+        std::chrono::milliseconds::zero(), root / "sys", locks.Path(), NoPackageRule()));
   };
   std::string report = ReportToNobody(*component());
   EXPECT_EQ(report.rfind("Non c'è nessuna porta seriale: la scheda Arduino non è collegata.\n", 0),
             0u)
       << report;
-  EXPECT_NE(
-      report.find("\nPorta: COM4 (" + (root / "dev/COM4").string() + ")\nCodice di errore: 2"),
-      std::string::npos)
+  EXPECT_NE(report.find("\nPorta: COM4 (" + (root / "dev/COM4").string() +
+                        ")\nMotivo indicato dal sistema: " + SystemWords(ENOENT) +
+                        "\nCodice di errore: 2"),
+            std::string::npos)
       << report;
   EXPECT_EQ(report.find("dialout"), std::string::npos) << report;
   EXPECT_EQ(report.find("permesso"), std::string::npos) << report;
@@ -249,7 +259,7 @@ TEST_F(PosixSerialPortTest, AnEmptyTtyS3IsAMissingCom4AndOnlyARealOneIsForbidden
                          0),
             0u)
       << report;
-  EXPECT_NE(report.find("sudo usermod -aG dialout nobody"), std::string::npos) << report;
+  EXPECT_NE(report.find("di cui l'utente nobody non fa parte"), std::string::npos) << report;
   fs::remove_all(root);
 }
 

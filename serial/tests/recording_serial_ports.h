@@ -34,7 +34,7 @@ struct RecordingSerialPorts : SerialBackend {
   void Write(std::string_view bytes) override {
     log->push_back(std::string(bytes));
     if (failWrites) {
-      throw SerialError(SerialError::Kind::kLineFailed, "COM4", "", "I/O error");
+      throw SerialError(SerialError::Kind::kLineFailed, "COM4", "", SystemReason{"I/O error", 5});
     }
   }
   void Drain() override {}

@@ -4,6 +4,7 @@
 #include <poll.h>
 
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -17,7 +18,9 @@ namespace brenvale::testing {
 
 // A component whose COM4 is a pseudo-terminal; every other port is missing.
 // Output goes out at once after the open unless a test asks for the board's
-// start-up hold. The ports' locks are in a folder of the fixture's own.
+// start-up hold. The ports' locks are in a folder of the fixture's own, and
+// the package's udev rule is never there, whatever this machine has
+// installed: the reports read the same everywhere.
 class SerialFixture : public ::testing::Test {
  protected:
   using Clock = std::chrono::steady_clock;
@@ -28,7 +31,7 @@ class SerialFixture : public ::testing::Test {
         [this](int port) {
           return port == 4 ? board.SlavePath() : "/nonexistent/ttyS" + std::to_string(port - 1);
         },
-        startupHold, "/sys", locks.Path()));
+        startupHold, "/sys", locks.Path(), NoPackageRule()));
   }
 
   void OpenCom4(MSComm& component, const std::string& settings = "9600,N,8,1") {
@@ -63,6 +66,8 @@ class SerialFixture : public ::testing::Test {
   }
 
   PseudoTerminal board;
+  std::filesystem::path NoPackageRule() const { return locks.Path() / "no-package-rule"; }
+
   TemporaryFolder locks{"serial-locks"};
   std::unique_ptr<MSComm> MSComm1 = MakeComponent();
 };

@@ -14,6 +14,7 @@
 
 #include "port_listing.h"
 #include "port_path.h"
+#include "system_message.h"
 #include "termios_settings.h"
 
 namespace brenvale {
@@ -21,9 +22,9 @@ namespace {
 
 using Kind = SerialError::Kind;
 
-// The system's words, then its code.
-std::string SystemReason(int error) {
-  return std::system_category().message(error) + " (codice " + std::to_string(error) + ")";
+// The system's words for errno's code, and the code.
+SystemReason ReasonFor(int error) {
+  return {SystemWords(error), static_cast<unsigned long>(error)};
 }
 
 Kind OpenFailureKind(int error) {
@@ -53,11 +54,13 @@ std::unique_ptr<SerialBackend> MakeSystemSerialBackend() {
 }
 
 PosixSerialPort::PosixSerialPort(PathForPort pathForPort, std::chrono::milliseconds startupHold,
-                                 std::filesystem::path sysfsRoot, std::filesystem::path lockFolder)
+                                 std::filesystem::path sysfsRoot, std::filesystem::path lockFolder,
+                                 std::filesystem::path packageRule)
     : SystemSerialPort(startupHold),
       pathForPort_(std::move(pathForPort)),
       sysfsRoot_(std::move(sysfsRoot)),
-      lockFolder_(std::move(lockFolder)) {}
+      lockFolder_(std::move(lockFolder)),
+      packageRule_(std::move(packageRule)) {}
 
 PosixSerialPort::~PosixSerialPort() { PosixSerialPort::Release(); }
 
@@ -75,8 +78,7 @@ void PosixSerialPort::TakeLock() {
   lock_ = std::make_unique<UucpLock>(device(), lockFolder_);
   if (lock_->Take() == UucpLock::Outcome::kHeld) {
     lockHolder_ = lock_->Holder();
-    throw Failure(Kind::kBusy, "la porta è bloccata dal file " + lock_->File().string(),
-                  SerialError::Source::kProgram);
+    throw Failure(Kind::kBusy, "la porta è bloccata dal file " + lock_->File().string());
   }
 }
 
@@ -84,12 +86,12 @@ void PosixSerialPort::OpenDevice(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     const int error = errno;
-    throw Failure(OpenFailureKind(error), SystemReason(error));
+    throw Failure(OpenFailureKind(error), ReasonFor(error));
   }
   if (::tcgetattr(fd, &original_) != 0) {
     const int error = errno;
     ::close(fd);
-    throw Failure(OpenFailureKind(error), SystemReason(error));
+    throw Failure(OpenFailureKind(error), ReasonFor(error));
   }
   fd_ = fd;
 }
@@ -99,11 +101,11 @@ void PosixSerialPort::OpenDevice(const std::string& path) {
 void PosixSerialPort::TakeExclusiveUse() {
   if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
     const int error = errno;
-    throw Failure(error == EWOULDBLOCK ? Kind::kBusy : Kind::kOpenFailed, SystemReason(error));
+    throw Failure(error == EWOULDBLOCK ? Kind::kBusy : Kind::kOpenFailed, ReasonFor(error));
   }
   if (::ioctl(fd_, TIOCEXCL) != 0) {
     const int error = errno;
-    throw Failure(Kind::kOpenFailed, SystemReason(error));
+    throw Failure(Kind::kOpenFailed, ReasonFor(error));
   }
   exclusive_ = true;
 }
@@ -111,19 +113,19 @@ void PosixSerialPort::TakeExclusiveUse() {
 void PosixSerialPort::ApplySettings(const LineSettings& settings) {
   termios wanted = original_;
   if (std::string why = MakeRawSettings(settings, wanted); !why.empty()) {
-    throw Failure(Kind::kSettingsRefused, why, SerialError::Source::kProgram);
+    throw Failure(Kind::kSettingsRefused, why);
   }
   if (::tcsetattr(fd_, TCSANOW, &wanted) != 0) {
     const int error = errno;
-    throw Failure(Kind::kSettingsRefused, SystemReason(error));
+    throw Failure(Kind::kSettingsRefused, ReasonFor(error));
   }
   termios actual{};
   if (::tcgetattr(fd_, &actual) != 0) {
     const int error = errno;
-    throw Failure(Kind::kSettingsRefused, SystemReason(error));
+    throw Failure(Kind::kSettingsRefused, ReasonFor(error));
   }
   if (std::string why = CompareSettings(wanted, actual); !why.empty()) {
-    throw Failure(Kind::kSettingsRefused, why, SerialError::Source::kProgram);
+    throw Failure(Kind::kSettingsRefused, why);
   }
 }
 
@@ -140,7 +142,7 @@ std::size_t PosixSerialPort::HandOver(std::string_view bytes) {
       break;
     }
     if (error != EINTR) {
-      throw Failure(Kind::kLineFailed, SystemReason(error));
+      throw Failure(Kind::kLineFailed, ReasonFor(error));
     }
   }
   return taken;
@@ -150,7 +152,7 @@ std::size_t PosixSerialPort::InDriver() {
   int unsent = 0;
   if (::ioctl(fd_, TIOCOUTQ, &unsent) != 0) {
     const int error = errno;
-    throw Failure(Kind::kLineFailed, SystemReason(error));
+    throw Failure(Kind::kLineFailed, ReasonFor(error));
   }
   return unsent > 0 ? static_cast<std::size_t>(unsent) : 0;
 }
@@ -161,7 +163,7 @@ void PosixSerialPort::AwaitRoom(Clock::time_point deadline) {
   if (::poll(&watch, 1, static_cast<int>(left.count() > 0 ? left.count() : 0)) < 0 &&
       errno != EINTR) {
     const int error = errno;
-    throw Failure(Kind::kLineFailed, SystemReason(error));
+    throw Failure(Kind::kLineFailed, ReasonFor(error));
   }
 }
 
@@ -191,7 +193,14 @@ std::vector<SerialPortInfo> PosixSerialPort::ListPorts() const {
   return ListSerialPorts(sysfsRoot_);
 }
 
-Com4Way PosixSerialPort::HowToMakeCom4(const SerialPortInfo* board) const { return UdevWay(board); }
+Com4Way PosixSerialPort::HowToMakeCom4(const SerialPortInfo* board) const {
+  return UdevWay(board, HasPackageRule());
+}
+
+bool PosixSerialPort::HasPackageRule() const {
+  std::error_code error;
+  return std::filesystem::exists(packageRule_, error);
+}
 
 // The lock's holder, who may not have the port open at this moment (the
 // loader between its runs of avrdude), else the programs that have it open.
@@ -211,7 +220,7 @@ std::optional<UsbId> PosixSerialPort::BoardIds() const {
 
 PortReport PosixSerialPort::AccessAdvice() const {
   const std::string group = OwningGroup(device());
-  return group.empty() ? PortReport{} : ReportOfForbiddenPort(group, UserName());
+  return group.empty() ? PortReport{} : ReportOfForbiddenPort(group, UserName(), HasPackageRule());
 }
 
 }  // namespace brenvale

@@ -21,14 +21,19 @@ namespace brenvale {
 // under that program).
 class PosixSerialPort : public SystemSerialPort {
  public:
+  // The Debian package's rule, which names an Uno /dev/COM4.
+  static constexpr char kPackageRule[] = "/usr/lib/udev/rules.d/70-brenvale-com4.rules";
+
   using PathForPort = std::function<std::string(int port)>;
 
   // sysfsRoot: where the serial ports are listed for the advice on a port
-  // that would not open; lockFolder: where the ports' locks are.
+  // that would not open; lockFolder: where the ports' locks are;
+  // packageRule: where the package's udev rule is, when it is installed.
   explicit PosixSerialPort(PathForPort pathForPort,
                            std::chrono::milliseconds startupHold = kBoardStartupHold,
                            std::filesystem::path sysfsRoot = "/sys",
-                           std::filesystem::path lockFolder = UucpLock::kFolder);
+                           std::filesystem::path lockFolder = UucpLock::kFolder,
+                           std::filesystem::path packageRule = kPackageRule);
   ~PosixSerialPort() override;
   PosixSerialPort(const PosixSerialPort&) = delete;
   PosixSerialPort& operator=(const PosixSerialPort&) = delete;
@@ -49,6 +54,7 @@ class PosixSerialPort : public SystemSerialPort {
   Com4Way HowToMakeCom4(const SerialPortInfo* board) const override;
   std::vector<std::string> Holders() const override;
   std::optional<UsbId> BoardIds() const override;
+  bool HasPackageRule() const override;
   PortReport AccessAdvice() const override;
 
   void TakeLock();
@@ -61,6 +67,7 @@ class PosixSerialPort : public SystemSerialPort {
   std::filesystem::path lockFolder_;
   std::unique_ptr<UucpLock> lock_;
   std::string lockHolder_;  // who had the lock when the port was last refused
+  std::filesystem::path packageRule_;
   int fd_ = -1;
   bool exclusive_ = false;
   termios original_{};

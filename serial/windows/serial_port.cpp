@@ -132,8 +132,7 @@ void Win32SerialPort::TakeClaim() {
   if (claim.handle == nullptr) {
     claimHolder_ = claim.holder;
     throw Failure(Kind::kBusy,
-                  "la porta è bloccata dal nome " + Utf8FromWide(PortClaimName(number)),
-                  SerialError::Source::kProgram);
+                  "la porta è bloccata dal nome " + Utf8FromWide(PortClaimName(number)));
   }
   claim_ = claim.handle;
 }
@@ -168,8 +167,7 @@ void Win32SerialPort::ApplySettings(const LineSettings& settings) {
   }
   if (!SameFraming(wanted, actual)) {
     throw Failure(Kind::kSettingsRefused,
-                  "le impostazioni lette dalla porta sono diverse da quelle impostate",
-                  SerialError::Source::kProgram);
+                  "le impostazioni lette dalla porta sono diverse da quelle impostate");
   }
   // Reads return at once (the program reads nothing); writes end when the
   // device has taken the bytes, however long that is.
@@ -303,7 +301,7 @@ Com4Way Win32SerialPort::HowToMakeCom4(const SerialPortInfo* board) const {
 }
 
 SerialError Win32SerialPort::Failure(Kind kind, DWORD error) const {
-  return Failure(kind, SystemMessage(error));
+  return Failure(kind, SystemReason{SystemWords(error), error});
 }
 
 }  // namespace brenvale

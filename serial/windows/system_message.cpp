@@ -39,13 +39,15 @@ std::wstring SystemMessageIn(DWORD error, LANGID language) {
   return message;
 }
 
+std::string SystemWords(DWORD error, LANGID language) {
+  const std::wstring message = SystemMessageIn(error, language);
+  return Utf8FromWide(message.empty() ? SystemMessageIn(error, 0) : message);
+}
+
 std::string SystemMessage(DWORD error, LANGID language) {
-  std::wstring message = SystemMessageIn(error, language);
-  if (message.empty()) {
-    message = SystemMessageIn(error, 0);
-  }
+  const std::string words = SystemWords(error, language);
   const std::string code = "codice " + std::to_string(error);
-  return message.empty() ? code : Utf8FromWide(message) + " (" + code + ")";
+  return words.empty() ? code : words + " (" + code + ")";
 }
 
 }  // namespace brenvale

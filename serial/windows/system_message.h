@@ -10,9 +10,14 @@ namespace brenvale {
 // The language of the program's own words.
 inline constexpr LANGID kItalian = MAKELANGID(LANG_ITALIAN, SUBLANG_ITALIAN);
 
-// The system's own words for an error code, as UTF-8, then the code: in the
-// language asked for where Windows has it (Italian: an Italian Windows, or
-// one with the Italian language pack), else in the system's language.
+// The system's own words for an error code, as UTF-8: in the language asked
+// for where Windows has it (Italian: an Italian Windows, or one with the
+// Italian language pack), else in the system's language; "" where it has
+// none.
+std::string SystemWords(DWORD error, LANGID language = kItalian);
+
+// The same words, then the code: "Accesso negato (codice 5)", or "codice 5"
+// alone.
 std::string SystemMessage(DWORD error, LANGID language = kItalian);
 
 // UTF-8 as the Windows API takes it, and back.

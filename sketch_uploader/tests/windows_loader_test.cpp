@@ -437,8 +437,8 @@ TEST(WindowsLoaderTest, ABoardWithoutADriverIsNamedWithTheDriverToInstall) {
   Shell(fixture + "remove " + id + " 2>/dev/null");
   ExpectReport(run, 1,
                {"La scheda \"Arduino Uno\" è collegata, ma Windows non ha il driver per usarla.\n"
-                "Installa l'IDE Arduino, che porta con sé il driver della scheda, poi scollega e "
-                "ricollega la scheda.",
+                "Chiedi all'insegnante (o al tecnico della scuola) di installare l'IDE Arduino "
+                "1.8.19, che porta con sé il driver della scheda: guida, capitolo 7.",
                 "In Gestione dispositivi la scheda compare sotto \"Altri dispositivi\" come "
                 "\"Arduino Uno\""});
 }

@@ -333,21 +333,28 @@ TEST_F(WindowsProgramTest, WithoutCom4TheReportNamesThePortsThereAreAndOpensDevi
       << box;
   const std::size_t content = box.find("\\n");
   EXPECT_NE(box.find("COM3", content), std::string::npos) << box;
-  EXPECT_NE(box.find(", assegnale COM4 come spiegano i passaggi; se non è collegata, collegala.\n"
-                     "icon\n",
+  EXPECT_NE(box.find(", assegnale COM4: premi \"Mostra i passaggi per farlo a mano\".\\nSe la "
+                     "scheda non è collegata, collegala con il cavo USB e avvia di nuovo "
+                     "Brenvale.\nicon\n",
                      content),
             std::string::npos)
       << box;
-  const std::size_t details = box.find("\ndetails: Per farlo a mano: apri Gestione dispositivi");
+  const std::size_t details = box.find(
+      "\ndetails: Per farlo a mano:\\n1. Scrivi \"Gestione dispositivi\" nel menu Start e premi "
+      "Invio.\\n");
   ASSERT_NE(details, std::string::npos) << box;
-  EXPECT_NE(box.find("COM3.\\n\\nPorta: COM4\\nCodice di errore: 2", details), std::string::npos)
-      << box;
-  EXPECT_TRUE(box.ends_with("\\n\\nPorta: COM4\\nCodice di errore: 2")) << box;
+  // The port, then the system's words and its code.
+  const std::string reason = "COM3.\\n\\nPorta: COM4\\nMotivo indicato dal sistema: ";
+  const std::size_t words = box.find(reason, details);
+  ASSERT_NE(words, std::string::npos) << box;
+  EXPECT_GT(box.find("\\nCodice di errore: 2", words), words + reason.size()) << box;
+  EXPECT_TRUE(box.ends_with("\\nCodice di errore: 2")) << box;
   EXPECT_EQ(box.find("\\\\.\\COM4"), std::string::npos) << box;
   // The steps as the screens name them.
-  for (const char* step : {"espandi \"Porte (COM e LPT)\"", "Scegli \"Proprietà\"",
-                           "in alto \"Impostazioni della porta\", poi \"Avanzate...\"",
-                           "in \"Numero porta COM\" scegli COM4", "\"COM4 (in uso)\""}) {
+  for (const char* step :
+       {"\\n2. Espandi \"Porte (COM e LPT)\".\\n", " e scegli \"Proprietà\".\\n",
+        "\\n4. In alto fai clic su \"Impostazioni della porta\", poi premi \"Avanzate...\".\\n",
+        "\\n5. In \"Numero porta COM\" scegli COM4.", "\"COM4 (in uso)\""}) {
     EXPECT_NE(box.find(step, details), std::string::npos) << step << "\n" << box;
   }
   EXPECT_NE(box.find("\nbuttons: Mostra i passaggi per farlo a mano, Apri Gestione dispositivi, "
@@ -438,8 +445,10 @@ TEST_F(WindowsProgramTest, TheReportStartsNoHelperThatOthersMayChangeAndNamesThe
                        HelperHere() + "."),
               std::string::npos)
         << box;
-    EXPECT_NE(box.find("fai clic con il tasto destro su \"Arduino Uno (COM5)\"."),
-              std::string::npos)
+    EXPECT_NE(
+        box.find("\\n3. Fai clic con il pulsante destro del mouse su \"Arduino Uno (COM5)\" e "
+                 "scegli \"Proprietà\".\\n"),
+        std::string::npos)
         << box;
     EXPECT_NE(box.find("\nbuttons: Mostra i passaggi per farlo a mano, Apri Gestione "
                        "dispositivi, Chiudi\n"),
@@ -514,8 +523,9 @@ TEST_F(WindowsProgramTest, ABoardWithoutADriverIsReportedWithTheDriverToInstall)
   const std::string box = AnswerBox();
   Devices("remove " + id);
   EXPECT_EQ(box.rfind("Brenvale\nLa scheda \"Arduino Uno\" è collegata, ma Windows non ha il "
-                      "driver per usarla.\\nInstalla l'IDE Arduino, che porta con sé il driver "
-                      "della scheda, poi scollega e ricollega la scheda.\nicon\n",
+                      "driver per usarla.\\nChiedi all'insegnante (o al tecnico della scuola) di "
+                      "installare l'IDE Arduino 1.8.19, che porta con sé il driver della scheda: "
+                      "guida, capitolo 7.\nicon\n",
                       0),
             0u)
       << box;

@@ -14,9 +14,11 @@ TEST(SystemMessageTest, ComesInItalianWhereTheSystemHasIt) {
     GTEST_SKIP() << "this Windows has no Italian messages";
   }
   if (kWine) {
+    EXPECT_EQ(SystemWords(ERROR_FILE_NOT_FOUND), "File non trovato");
     EXPECT_EQ(SystemMessage(ERROR_FILE_NOT_FOUND), "File non trovato (codice 2)");
     EXPECT_EQ(SystemMessage(ERROR_ACCESS_DENIED), "Accesso negato (codice 5)");
   } else {
+    EXPECT_EQ(SystemWords(ERROR_FILE_NOT_FOUND), "Impossibile trovare il file specificato");
     EXPECT_EQ(SystemMessage(ERROR_FILE_NOT_FOUND),
               "Impossibile trovare il file specificato (codice 2)");
   }
@@ -32,6 +34,7 @@ TEST(SystemMessageTest, FallsBackOnTheSystemsLanguageWhereTheOneAskedForIsMissin
   }
   const std::string reported = SystemMessage(ERROR_FILE_NOT_FOUND, kMaori);
   EXPECT_EQ(reported.substr(reported.size() - 11), " (codice 2)") << reported;
+  EXPECT_EQ(SystemWords(ERROR_FILE_NOT_FOUND, kMaori), Utf8FromWide(system));
 }
 
 TEST(SystemMessageTest, EndsWithoutTheSystemsFullStopAndLineBreak) {
@@ -49,6 +52,7 @@ TEST(SystemMessageTest, EndsWithoutTheSystemsFullStopAndLineBreak) {
 TEST(SystemMessageTest, ACodeWithoutWordsIsReportedByItsNumber) {
   EXPECT_EQ(SystemMessage(60000), "codice 60000");
   EXPECT_EQ(SystemMessage(60000, kMaori), "codice 60000");
+  EXPECT_EQ(SystemWords(60000), "");
 }
 
 }  // namespace

@@ -3,21 +3,27 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTest>
+#include <QTextEdit>
 #include <QTimer>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <limits>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -28,6 +34,7 @@
 #include "pseudo_terminal.h"
 #include "serial_error.h"
 #include "serial_port.h"
+#include "system_message.h"
 
 namespace brenvale {
 namespace {
@@ -75,6 +82,17 @@ class Form1WindowTest : public ::testing::Test {
       QApplication::processEvents();
     }
     return received;
+  }
+
+  // A window whose start failed asked the event loop to end, though none
+  // ran: Qt keeps that request for the next loop, in which a box would close
+  // at once. A run of the application's loop takes it.
+  void TearDown() override {
+    QTimer end;
+    end.setSingleShot(true);
+    QObject::connect(&end, &QTimer::timeout, [] { QCoreApplication::exit(0); });
+    end.start(0);
+    QCoreApplication::exec();
   }
 
   testing::PseudoTerminal board;
@@ -490,8 +508,9 @@ TEST_F(Form1WindowTest, AMissingPortIsReportedAndTheWindowNeverShows) {
       shown[0].detailedText.startsWith("Brenvale usa la porta COM4, e questo computer "
                                        "non ha nessuna porta seriale."))
       << shown[0].detailedText.toStdString();
-  EXPECT_TRUE(
-      shown[0].detailedText.endsWith("\n\nPorta: COM4 (/nonexistent/COM4)\nCodice di errore: 2"))
+  EXPECT_TRUE(shown[0].detailedText.endsWith(
+      "\n\nPorta: COM4 (/nonexistent/COM4)\nMotivo indicato dal sistema: " +
+      QString::fromStdString(SystemWords(ENOENT)) + "\nCodice di errore: 2"))
       << shown[0].detailedText.toStdString();
   EXPECT_EQ(shown[0].buttons, QMessageBox::Close);
   EXPECT_FALSE(window->isVisible());
@@ -501,16 +520,18 @@ TEST_F(Form1WindowTest, AMissingPortIsReportedAndTheWindowNeverShows) {
 // text, what to do as its informative text, the details behind its button.
 TEST_F(Form1WindowTest, EveryPortReportShowsItsThreeParts) {
   using Kind = SerialError::Kind;
-  const SerialError missing(Kind::kMissing, "COM4", "/dev/COM4", "No such file (codice 2)");
-  const SerialError busy(Kind::kBusy, "COM4", "/dev/COM4", "Device or resource busy (codice 16)");
-  const SerialError forbidden(Kind::kAccessDenied, "COM4", "/dev/ttyS3", "Permission denied");
+  const SerialError missing(Kind::kMissing, "COM4", "/dev/COM4", SystemReason{"No such file", 2});
+  const SerialError busy(Kind::kBusy, "COM4", "/dev/COM4",
+                         SystemReason{"Device or resource busy", 16});
+  const SerialError forbidden(Kind::kAccessDenied, "COM4", "/dev/ttyS3",
+                              SystemReason{"Permission denied", 13});
   const SerialError errors[] = {
-      SerialError(missing,
-                  ReportOfMissingPort({{"/dev/ttyACM0", UsbId{0x2341, 0x0043}}}, UdevWay(nullptr))),
+      SerialError(missing, ReportOfMissingPort({{"/dev/ttyACM0", UsbId{0x2341, 0x0043}}},
+                                               UdevWay(nullptr, false))),
       SerialError(busy, ReportOfBusyPort({"screen (PID 9)"})),
       SerialError(forbidden, ReportOfForbiddenPort("dialout", "anna")),
-      SerialError(Kind::kLineFailed, "COM4", "/dev/COM4", "Input/output error (codice 5)"),
-      SerialError(Kind::kNotSerial, "COM4", "/dev/COM4", "Inappropriate ioctl (codice 25)"),
+      SerialError(Kind::kLineFailed, "COM4", "/dev/COM4", SystemReason{"Input/output error", 5}),
+      SerialError(Kind::kNotSerial, "COM4", "/dev/COM4", SystemReason{"Inappropriate ioctl", 25}),
   };
   for (const SerialError& error : errors) {
     const auto shown = AnswerMessageBoxes([&] { ReportError(error); });
@@ -524,6 +545,72 @@ TEST_F(Form1WindowTest, EveryPortReportShowsItsThreeParts) {
   EXPECT_EQ(errors[0].report().problem, "La scheda Arduino è su /dev/ttyACM0, non su COM4.");
   EXPECT_EQ(errors[2].report().problem,
             "Non hai il permesso di usare la porta COM4: è riservata al gruppo dialout.");
+}
+
+// What pressing the key once in the box that the action opens does: whether
+// it closed the box, with the details first opened by a click on their
+// button where asked. A box that the key leaves open is closed with a click,
+// so that the action ends.
+bool KeyClosesTheBox(const std::function<void()>& action, Qt::Key key, bool openDetails) {
+  bool closed = false;
+  QTimer poll;
+  poll.setInterval(5);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr || !box->isVisible() || QApplication::activeWindow() != box) {
+      return;  // keys go to the active window, once the box is it
+    }
+    poll.stop();
+    for (QAbstractButton* button : box->buttons()) {
+      if (openDetails && box->buttonRole(button) == QMessageBox::ActionRole) {
+        QTest::mouseClick(button, Qt::LeftButton);  // which gives it the focus
+        auto* details = box->findChild<QTextEdit*>();
+        EXPECT_TRUE(details != nullptr && details->isVisible()) << "the details stayed closed";
+      }
+    }
+    QWidget* focused = box->focusWidget();
+    QTest::keyClick(focused != nullptr ? focused : box, key);
+    closed = !box->isVisible();
+    if (!closed) {
+      QAbstractButton* answer = box->button(QMessageBox::Ok);
+      (answer != nullptr ? answer : box->button(QMessageBox::Close))->click();
+    }
+  });
+  poll.start();
+  action();
+  return closed;
+}
+
+// "Chiudi" is the report's default button, as "OK" is that of any other box:
+// Enter closes a report as Esc does, whichever button has the focus, with
+// its details open or closed.
+TEST_F(Form1WindowTest, EnterAndEscapeCloseEveryBoxThatTheProgramShows) {
+  using Kind = SerialError::Kind;
+  const SerialError report(
+      SerialError(Kind::kMissing, "COM4", "/dev/COM4", SystemReason{"No such file", 2}),
+      ReportOfMissingPort({{"/dev/ttyACM0", UsbId{0x2341, 0x0043}}}, UdevWay(nullptr, false)));
+  const std::runtime_error other("lo stato della finestra non si salva");
+  const struct {
+    const char* name;
+    std::function<void()> show;
+    bool hasDetails;
+  } boxes[] = {
+      {"report", [&] { ReportError(report); }, true},
+      {"other error", [&] { ReportError(other); }, false},
+      {"message", [] { ShowMessage(kEmptyTextMessage); }, false},
+  };
+  for (const auto& box : boxes) {
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+      for (const bool openDetails : {false, true}) {
+        if (openDetails && !box.hasDetails) {
+          continue;
+        }
+        EXPECT_TRUE(KeyClosesTheBox(box.show, key, openDetails))
+            << box.name << ", key " << key << (openDetails ? ", details open" : "");
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+      }
+    }
+  }
 }
 
 // One click, one report, however long the report stays open: nothing tries

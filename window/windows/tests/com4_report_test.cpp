@@ -26,15 +26,16 @@ std::wstring Wide8(const std::string& text) { return WideFromUtf8(text); }
 // content, the details in the expandable part, and "Chiudi".
 TEST(Com4ReportTest, EveryPortReportShowsItsThreePartsInATaskDialog) {
   const SerialError missing(Kind::kMissing, "COM4", "\\\\.\\COM4",
-                            "Impossibile trovare il file specificato (codice 2)");
+                            SystemReason{"Impossibile trovare il file specificato", 2});
   SerialPortInfo uno{"COM3", UsbId{0x2341, 0x0043}};
   uno.entry = "Arduino Uno (COM3)";
-  const SerialError busy(Kind::kBusy, "COM4", "\\\\.\\COM4", "Accesso negato (codice 5)");
+  const SerialError busy(Kind::kBusy, "COM4", "\\\\.\\COM4", SystemReason{"Accesso negato", 5});
   const SerialError errors[] = {
       SerialError(missing, ReportOfMissingPort({uno}, DeviceManagerWay(&uno))),
       SerialError(busy, ReportOfBusyPort({})),
-      SerialError(Kind::kLineFailed, "COM4", "\\\\.\\COM4", "Errore di I/O (codice 1117)"),
-      SerialError(Kind::kNotSerial, "COM4", "\\\\.\\COM4", "Funzione non corretta (codice 1)"),
+      SerialError(Kind::kLineFailed, "COM4", "\\\\.\\COM4", SystemReason{"Errore di I/O", 1117}),
+      SerialError(Kind::kNotSerial, "COM4", "\\\\.\\COM4",
+                  SystemReason{"Funzione non corretta", 1}),
   };
   for (const SerialError& error : errors) {
     const auto shown = testing::AnswerMessageBoxes(nullptr, [&] { ReportError(error); });
@@ -46,20 +47,23 @@ TEST(Com4ReportTest, EveryPortReportShowsItsThreePartsInATaskDialog) {
     EXPECT_EQ(shown[0].expanded, Wide8(error.report().details));
     EXPECT_EQ(shown[0].buttons.back(), L"Chiudi");
     EXPECT_EQ(shown[0].expanded.find(L"\\\\.\\"), std::wstring::npos);
-    EXPECT_EQ(shown[0].expanded.find(L"file specificato"), std::wstring::npos);
   }
   const PortReport& report = errors[0].report();
   EXPECT_EQ(report.problem, "La scheda Arduino è su COM3, non su COM4.");
-  EXPECT_NE(report.details.find("fai clic con il tasto destro su \"Arduino Uno (COM3)\"."),
+  EXPECT_NE(report.details.find("\n3. Fai clic con il pulsante destro del mouse su \"Arduino Uno "
+                                "(COM3)\" e scegli \"Proprietà\".\n"),
             std::string::npos)
       << report.details;
-  EXPECT_TRUE(report.details.ends_with("Porta: COM4\nCodice di errore: 2")) << report.details;
+  EXPECT_TRUE(
+      report.details.ends_with("Porta: COM4\nMotivo indicato dal sistema: Impossibile trovare il "
+                               "file specificato\nCodice di errore: 2"))
+      << report.details;
 }
 
 // Enter and Esc close a report: "Chiudi" is its default button, and the
 // focus starts on it, not on the control that shows the details.
 TEST(Com4ReportTest, EnterAndEscCloseAReport) {
-  const SerialError busy(Kind::kBusy, "COM4", "\\\\.\\COM4", "Accesso negato (codice 5)");
+  const SerialError busy(Kind::kBusy, "COM4", "\\\\.\\COM4", SystemReason{"Accesso negato", 5});
   const SerialError error(busy, ReportOfBusyPort({}));
   for (const WPARAM key : {WPARAM{VK_RETURN}, WPARAM{VK_ESCAPE}}) {
     const auto report = [&] { ReportError(error); };
@@ -146,8 +150,9 @@ TEST_F(HelperInUsersFolder, ADeclinedConsentPromptSaysThatCom4WasNotSetAndHowToR
   EXPECT_EQ(shown[0].instruction,
             L"COM4 non è stata assegnata alla scheda: hai risposto No alla richiesta di Windows.");
   EXPECT_EQ(shown[0].content,
-            L"Per riprovare, avvia di nuovo Brenvale, premi \"Assegna COM4 alla scheda\" e "
-            L"rispondi \"Sì\" alla richiesta di Windows.");
+            L"Per riprovare, avvia di nuovo Brenvale, premi \"Assegna COM4 alla scheda\" e poi "
+            L"\"Sì\" nella richiesta di Windows.\nSe Windows chiede la password di un "
+            L"amministratore, chiedi all'insegnante (o al tecnico della scuola) di scriverla.");
   EXPECT_TRUE(shown[0].expanded.ends_with(L"\nCodice di errore: 1223")) << shown[0].expanded;
   EXPECT_EQ(shown[0].buttons.back(), L"Chiudi");
 }
