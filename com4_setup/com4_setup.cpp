@@ -145,8 +145,8 @@ std::string OtherNumberSteps(const PortHolder& holder) {
   }
   return "Per assegnare a quel dispositivo un altro numero:\n" + open +
          "2. Apri il gruppo \"Porte (COM e LPT)\"" + rightClick + Quoted(holder.name) +
-         " e scegli \"Proprietà\".\n3. Apri la scheda \"Impostazioni della porta\" e fai clic "
-         "su \"Avanzate...\".\n4. In \"Numero porta COM\" scegli un numero libero, diverso da "
+         " e scegli \"Proprietà\".\n3. In alto fai clic su \"Impostazioni della porta\", poi "
+         "premi \"Avanzate...\".\n4. In \"Numero porta COM\" scegli un numero libero, diverso da "
          "COM4, e fai clic su \"OK\" in entrambe le finestre.\n5. Avvia di nuovo Brenvale e premi "
          "\"Assegna COM4 alla scheda\".";
 }

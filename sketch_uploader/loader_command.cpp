@@ -22,7 +22,7 @@ class ProgressLines {
       return;
     }
     char percent[16];
-    std::snprintf(percent, sizeof percent, terminal_ ? "%3u %%" : "%u %%", progress.percent);
+    std::snprintf(percent, sizeof percent, terminal_ ? "%3u%%" : "%u%%", progress.percent);
     std::string line = terminal_ ? "\r" : "";
     line += StepName(progress.step) + ": " + percent;
     if (progress.done) {

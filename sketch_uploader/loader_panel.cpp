@@ -256,7 +256,7 @@ void LoaderPanel::ShowProgress(const UploadProgress& progress) {
   if (progress.step == UploadStep::kReading) {
     return;  // avrdude reads the board's signature: no part of the sketch yet
   }
-  view_.SetText("Step", StepName(progress.step) + ": " + std::to_string(progress.percent) + " %");
+  view_.SetText("Step", StepName(progress.step) + ": " + std::to_string(progress.percent) + "%");
   view_.SetProgress(OverallPercent(progress));
 }
 

@@ -221,7 +221,7 @@ TEST_F(Com4SetupTest, NeverTakesCom4FromADevicePluggedInOfAnyClassInAnyCase) {
        L"COM4",
        {L"2. Apri il gruppo \"Porte (COM e LPT)\", fai clic con il pulsante destro del mouse su "
         L"\"Porta di comunicazione (COM4)\" e scegli \"Proprietà\"",
-        L"\"Impostazioni della porta\" e fai clic su \"Avanzate...\"",
+        L"3. In alto fai clic su \"Impostazioni della porta\", poi premi \"Avanzate...\"",
         L"In \"Numero porta COM\" scegli un numero libero"}},
       {GUID_DEVCLASS_PORTS,
        L"Porta di comunicazione (com4)",

@@ -33,8 +33,8 @@ TEST(SketchUploadTest, ABlankBoardTakesTheSketchAndThenObeysTheWindow) {
   EXPECT_NE(upload.output.find("Carico lo sketch dimmer sulla scheda collegata a /dev/COM4, a "
                                "115200 baud..."),
             std::string::npos);
-  EXPECT_NE(upload.output.find("Scrittura dello sketch: 100 %"), std::string::npos);
-  EXPECT_NE(upload.output.find("Verifica: 100 %"), std::string::npos);
+  EXPECT_NE(upload.output.find("Scrittura dello sketch: 100%"), std::string::npos);
+  EXPECT_NE(upload.output.find("Verifica: 100%"), std::string::npos);
   EXPECT_NE(upload.output.find("Fatto in "), std::string::npos);
   EXPECT_NE(board.WaitFor("Sketch caricato dal bootloader: ", 5s), "");
   ASSERT_NE(board.WaitFor("Sketch avviato", 5s), "");

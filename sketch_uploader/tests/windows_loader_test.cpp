@@ -195,7 +195,7 @@ TEST(WindowsLoaderTest, TheCommandWithNoArgumentsFlashesTheBlankBoardOnCom4) {
 
   ExpectReport(Wine({unpacked.Exe("brenvale-carica-sketch.exe")}), 0,
                {"Carico lo sketch dimmer sulla scheda collegata a COM4, a 115200 baud...\n",
-                "Scrittura dello sketch: 100 %", "Verifica: 100 %", "Fatto in ",
+                "Scrittura dello sketch: 100%", "Verifica: 100%", "Fatto in ",
                 "Ora la scheda esegue i comandi di Brenvale."});
   EXPECT_NE(board.WaitFor("Sketch caricato dal bootloader: ", 5s), "");
   ASSERT_NE(board.WaitFor("Sketch avviato", 5s), "");
