@@ -16,6 +16,7 @@
 #include <fstream>
 #include <thread>
 
+#include "in_a_child.h"
 #include "line_settings.h"
 #include "port_path.h"
 #include "serial_error.h"
@@ -138,30 +139,14 @@ TEST_F(PosixSerialPortTest, TheReportOfAForbiddenPortNamesItsGroupAndTheCommandT
   }
   ASSERT_EQ(::chown(board.SlavePath().c_str(), 0, 20), 0);  // dialout on Debian
   ASSERT_EQ(::chmod(board.SlavePath().c_str(), 0660), 0);
-  int pipeFds[2];
-  ASSERT_EQ(::pipe(pipeFds), 0);
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::close(pipeFds[0]);
-    std::string report = "opened";
-    if (::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0) {
-      try {
-        OpenCom4(*MSComm1);
-      } catch (const SerialError& e) {
-        report = e.what();
-      }
+  const std::string report = testing::AsNobody([this] {
+    try {
+      OpenCom4(*MSComm1);
+    } catch (const SerialError& e) {
+      return std::string(e.what());
     }
-    (void)!::write(pipeFds[1], report.data(), report.size());
-    ::_exit(0);
-  }
-  ::close(pipeFds[1]);
-  std::string report;
-  char chunk[512];
-  for (ssize_t got = 0; (got = ::read(pipeFds[0], chunk, sizeof chunk)) > 0;) {
-    report.append(chunk, static_cast<std::size_t>(got));
-  }
-  ::close(pipeFds[0]);
-  ::waitpid(child, nullptr, 0);
+    return std::string("opened");
+  });
   EXPECT_EQ(
       report.rfind("Non hai il permesso di usare la porta COM4: è riservata al gruppo "
                    "dialout.\nChiedi all'insegnante (o al tecnico della scuola) di aggiungere "
@@ -182,34 +167,15 @@ TEST_F(PosixSerialPortTest, TheReportOfAForbiddenPortNamesItsGroupAndTheCommandT
 // What opening COM4 through this component reports to a user outside every
 // group (nobody), in a child made that user.
 std::string ReportToNobody(MSComm& component) {
-  int pipeFds[2];
-  if (::pipe(pipeFds) != 0) {
-    return "no pipe";
-  }
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::close(pipeFds[0]);
-    std::string report = "opened";
-    if (::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0) {
-      try {
-        component.SetCommPort(4);
-        component.SetPortOpen(true);
-      } catch (const SerialError& e) {
-        report = e.what();
-      }
+  return testing::AsNobody([&component] {
+    try {
+      component.SetCommPort(4);
+      component.SetPortOpen(true);
+    } catch (const SerialError& e) {
+      return std::string(e.what());
     }
-    (void)!::write(pipeFds[1], report.data(), report.size());
-    ::_exit(0);
-  }
-  ::close(pipeFds[1]);
-  std::string report;
-  char chunk[512];
-  for (ssize_t got = 0; (got = ::read(pipeFds[0], chunk, sizeof chunk)) > 0;) {
-    report.append(chunk, static_cast<std::size_t>(got));
-  }
-  ::close(pipeFds[0]);
-  ::waitpid(child, nullptr, 0);
-  return report;
+    return std::string("opened");
+  });
 }
 
 // A desktop without /dev/COM4 has /dev/ttyS3, root:dialout 0660, whether or

@@ -26,6 +26,7 @@
 #include <utility>
 #include <vector>
 
+#include "in_a_child.h"
 #include "lock_testing.h"
 #include "port_listing.h"
 #include "pseudo_terminal.h"
@@ -82,32 +83,6 @@ std::string Told(Outcome outcome, const UucpLock& lock) {
   return "not taken";
 }
 
-// Runs the call in a child, which says what it found on a pipe, and hands
-// that back.
-template <typename Call>
-std::string InAChild(Call call) {
-  int pipeFds[2];
-  if (::pipe(pipeFds) != 0) {
-    return "no pipe";
-  }
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::close(pipeFds[0]);
-    const std::string told = call();
-    (void)!::write(pipeFds[1], told.data(), told.size());
-    ::_exit(0);
-  }
-  ::close(pipeFds[1]);
-  std::string told;
-  char chunk[256];
-  for (ssize_t got = 0; (got = ::read(pipeFds[0], chunk, sizeof chunk)) > 0;) {
-    told.append(chunk, static_cast<std::size_t>(got));
-  }
-  ::close(pipeFds[0]);
-  ::waitpid(child, nullptr, 0);
-  return told;
-}
-
 class UucpLockTest : public ::testing::Test {
  protected:
   // What taking the lock tells, as this user, and as nobody in a child
@@ -117,11 +92,7 @@ class UucpLockTest : public ::testing::Test {
     return Told(lock.Take(), lock);
   }
   std::string TakeAsNobody() {
-    return InAChild([this] {
-      const bool nobody =
-          ::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0;
-      return nobody ? TakeIt() : "not nobody";
-    });
+    return testing::AsNobody([this] { return TakeIt(); });
   }
   fs::path File() const {
     const std::string& slave = port.SlavePath();  // /dev/pts/N
@@ -152,7 +123,7 @@ TEST_F(UucpLockTest, TakenItHoldsThisProgramsPidAsHdbWritesItUntilReleased) {
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                 fs::perms::others_read);
   EXPECT_EQ(Names(folder.Path()), std::vector<std::string>{File().filename().string()});
-  EXPECT_EQ(InAChild([&] {
+  EXPECT_EQ(testing::InAChild([&] {
               UucpLock other(port.SlavePath(), folder.Path());
               return Told(other.Take(), other);
             }),
@@ -361,9 +332,10 @@ TEST_F(UucpLockTest, AFolderThatCannotBeWrittenStillHonoursALiveLock) {
     return mounted ? TakeIt() : "no read-only mount";
   };
   const pid_t gone = testing::GonePid();
-  for (const auto& [who, take] : {std::pair<std::string, std::function<std::string()>>{
-                                      "nobody", [this] { return TakeAsNobody(); }},
-                                  {"a read-only folder", [&] { return InAChild(readOnly); }}}) {
+  for (const auto& [who, take] :
+       {std::pair<std::string, std::function<std::string()>>{"nobody",
+                                                             [this] { return TakeAsNobody(); }},
+        {"a read-only folder", [&] { return testing::InAChild(readOnly); }}}) {
     SCOPED_TRACE(who);
     Write(File(), Hdb(live.Pid()));
     EXPECT_EQ(take(), "held " + live.Holder());

@@ -187,12 +187,13 @@ class Child {
   int status_ = 0;
 };
 
-class ReadEnd {
+// One end of a pipe, closed once, at the latest when it goes.
+class PipeEnd {
  public:
-  explicit ReadEnd(int fd) : fd_(fd) {}
-  ~ReadEnd() { Close(); }
-  ReadEnd(const ReadEnd&) = delete;
-  ReadEnd& operator=(const ReadEnd&) = delete;
+  explicit PipeEnd(int fd) : fd_(fd) {}
+  ~PipeEnd() { Close(); }
+  PipeEnd(const PipeEnd&) = delete;
+  PipeEnd& operator=(const PipeEnd&) = delete;
   int fd() const { return fd_; }
   void Close() {
     if (fd_ >= 0) {
@@ -233,19 +234,16 @@ ssize_t WriteWithoutSigpipe(int fd, const char* bytes, std::size_t size) {
 // is left to give it.
 class Feed {
  public:
-  Feed(int fd, std::string_view bytes) : fd_(fd), left_(bytes) {}
-  ~Feed() { Close(); }
-  Feed(const Feed&) = delete;
-  Feed& operator=(const Feed&) = delete;
+  Feed(int fd, std::string_view bytes) : end_(fd), left_(bytes) {}
 
   // For poll: the pipe while there is something to give it; fd -1, which
   // poll passes over, once there is not.
-  pollfd Watch() const { return {fd_, POLLOUT, 0}; }
+  pollfd Watch() const { return {end_.fd(), POLLOUT, 0}; }
   // Gives what the pipe takes now; the pipe is closed, and the program
   // sees its stdin end, once all is given or it has closed its end.
   void Give() {
-    while (fd_ >= 0) {
-      const ssize_t wrote = WriteWithoutSigpipe(fd_, left_.data(), left_.size());
+    while (end_.fd() >= 0) {
+      const ssize_t wrote = WriteWithoutSigpipe(end_.fd(), left_.data(), left_.size());
       if (wrote < 0 && errno == EINTR) {
         continue;
       }
@@ -258,15 +256,10 @@ class Feed {
       }
     }
   }
-  void Close() {
-    if (fd_ >= 0) {
-      ::close(fd_);
-      fd_ = -1;
-    }
-  }
+  void Close() { end_.Close(); }
 
  private:
-  int fd_;
+  PipeEnd end_;
   std::string_view left_;
 };
 
@@ -279,7 +272,7 @@ CapturedRun RunCaptured(const RunRequest& request,
   if (!request.input.empty() && ::pipe2(inputFds, O_CLOEXEC) != 0) {
     throw std::system_error(errno, std::system_category(), "pipe2");
   }
-  ReadEnd stdinEnd(inputFds[0]);
+  PipeEnd stdinEnd(inputFds[0]);
   Feed feed(inputFds[1], request.input);
   if (inputFds[1] >= 0 && ::fcntl(inputFds[1], F_SETFL, O_NONBLOCK) != 0) {
     throw std::system_error(errno, std::system_category(), "fcntl");
@@ -288,7 +281,7 @@ CapturedRun RunCaptured(const RunRequest& request,
   if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
     throw std::system_error(errno, std::system_category(), "pipe2");
   }
-  const ReadEnd readEnd(pipeFds[0]);
+  const PipeEnd readEnd(pipeFds[0]);
   pid_t pid = -1;
   CapturedRun run;
   const int error = Spawn(request, stdinEnd.fd(), pipeFds[1], pid);
