@@ -7,8 +7,8 @@
 
 #include <vector>
 
-#include "system_call.h"
 #include "system_message.h"
+#include "task_dialog.h"
 
 namespace brenvale::com4_setup {
 namespace {
@@ -27,10 +27,7 @@ HRESULT CALLBACK InFront(HWND dialog, UINT event, WPARAM, LPARAM, LONG_PTR) {
 // The pressed button's ID; 0 where the system has no task dialog.
 int ShowTaskDialog(const PortReport& report, PCWSTR icon,
                    const std::vector<TASKDIALOG_BUTTON>& buttons) {
-  using TaskDialogIndirectCall = HRESULT(WINAPI*)(const TASKDIALOGCONFIG*, int*, int*, BOOL*);
-  // Common Controls 6, as the manifest asks for it.
-  const auto show =
-      SystemCall<TaskDialogIndirectCall>(LoadLibraryW(L"comctl32.dll"), "TaskDialogIndirect");
+  const TaskDialogCall show = TaskDialogFunction();
   if (show == nullptr) {
     return 0;
   }

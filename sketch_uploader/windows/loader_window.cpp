@@ -8,6 +8,7 @@
 
 #include "newer_windows.h"
 #include "system_message.h"
+#include "task_dialog.h"
 
 namespace brenvale::upload {
 namespace {
@@ -362,9 +363,7 @@ void LoaderWindow::SetChoices(std::string_view control, const std::vector<std::s
 // the default: a message box with "Sì" and "No" would not close on Esc.
 // Task dialogs come with Common Controls 6, which the manifest asks for.
 bool LoaderWindow::Ask(const std::string& question) {
-  using TaskDialogIndirectCall = HRESULT(WINAPI*)(const TASKDIALOGCONFIG*, int*, int*, BOOL*);
-  const auto show = reinterpret_cast<TaskDialogIndirectCall>(reinterpret_cast<void (*)()>(
-      GetProcAddress(GetModuleHandleW(L"comctl32.dll"), "TaskDialogIndirect")));
+  const TaskDialogCall show = TaskDialogFunction();
   const std::wstring caption = WideFromUtf8(LoaderWindowLayout().caption);
   const std::wstring text = WideFromUtf8(question);
   if (show == nullptr) {

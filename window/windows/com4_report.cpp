@@ -17,6 +17,7 @@
 #include "port_listing.h"
 #include "program_folder.h"
 #include "system_call.h"
+#include "task_dialog.h"
 
 namespace brenvale {
 namespace {
@@ -229,10 +230,7 @@ bool SetBoardToCom4(const std::wstring& helper, const std::string& device,
 }
 
 bool ShowPortReport(const PortReport& report, bool missingCom4, HWND owner) {
-  using TaskDialogIndirectCall = HRESULT(WINAPI*)(const TASKDIALOGCONFIG*, int*, int*, BOOL*);
-  // Common Controls 6, as the manifest asks for it.
-  const auto show =
-      SystemCall<TaskDialogIndirectCall>(LoadLibraryW(L"comctl32.dll"), "TaskDialogIndirect");
+  const TaskDialogCall show = TaskDialogFunction();
   if (show == nullptr) {
     return false;
   }
