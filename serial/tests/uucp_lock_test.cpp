@@ -143,6 +143,40 @@ TEST_F(UucpLockTest, TheReleaseLeavesALockThatIsNotThisPrograms) {
   EXPECT_EQ(Content(File()), Hdb(live.Pid()));
 }
 
+// A program ended by a signal while it holds the lock leaves none behind,
+// and ends by that signal still; one that handles the signal itself keeps
+// its own way, here ending without a word to the lock.
+TEST_F(UucpLockTest, ASignalThatEndsTheProgramTakesItsLockAwayWithIt) {
+  const struct {
+    int signal;
+    bool ownHandler;
+  } cases[] = {{SIGTERM, false}, {SIGINT, false}, {SIGHUP, false}, {SIGTERM, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(::strsignal(c.signal)) + (c.ownHandler ? ", handled" : ""));
+    const pid_t child = ::fork();
+    if (child == 0) {
+      if (c.ownHandler) {
+        ::signal(c.signal, [](int) { ::_exit(3); });
+      }
+      UucpLock lock(port.SlavePath(), folder.Path());
+      if (lock.Take() == Outcome::kTaken) {
+        ::raise(c.signal);
+      }
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    if (c.ownHandler) {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << status;
+      EXPECT_EQ(Content(File()), Hdb(child));
+      fs::remove(File());
+    } else {
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << status;
+      EXPECT_FALSE(fs::exists(File()));
+    }
+  }
+}
+
 TEST_F(UucpLockTest, WhatIsInTheLockDecidesWhetherItIsHeld) {
   const pid_t gone = testing::GonePid();
   const struct {

@@ -19,6 +19,7 @@
 #include <thread>
 #include <utility>
 
+#include "held_locks.h"
 #include "port_listing.h"
 
 namespace brenvale {
@@ -255,6 +256,7 @@ UucpLock::Linked UucpLock::Link() {
     ::unlink(temporary.c_str());
     if (error == 0) {
       ownFd_ = fd;
+      WatchHeldLock(fd, file_.string());
       return Linked::kOurs;
     }
     ::close(fd);
@@ -322,6 +324,7 @@ void UucpLock::Release() noexcept {
   if (ownFd_ < 0) {
     return;
   }
+  ForgetHeldLock(ownFd_);
   if (IsAt(file_, own_)) {
     ::unlink(file_.c_str());
   }
