@@ -22,6 +22,7 @@
 #include "emulator_process.h"
 #include "sketch_variants.h"
 #include "uploader_run.h"
+#include "uucp_lock.h"
 
 namespace brenvale::testing {
 namespace {
@@ -490,6 +491,10 @@ TEST(SketchFaultTest, ALoaderKilledMidUploadLeavesNoAvrdude) {
   EXPECT_EQ(AvrdudesOn(port), std::vector<int>{});
   EXPECT_LT(SecondsSince(killed), 1.0);
   board.Signal(SIGCONT);
+  // SIGKILL leaves the loader no way to remove its lock: it goes here, before
+  // the pid in it is given to another program, which would then seem to
+  // hold whatever port gets this one's number next.
+  std::filesystem::remove(UucpLock(port).File());
 }
 
 }  // namespace

@@ -39,10 +39,15 @@ ChildProcess::ChildProcess(std::vector<std::string> argv) {
   }
 }
 
+// Asked to end first, as a session's end does, so that it leaves no lock
+// behind; killed if it has not ended within 5 s.
 ChildProcess::~ChildProcess() {
   if (pid_ > 0) {
-    ::kill(pid_, SIGKILL);
-    ::waitpid(pid_, nullptr, 0);
+    ::kill(pid_, SIGTERM);
+    if (Exit(std::chrono::seconds(5)) == -1) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
   }
 }
 
