@@ -16,12 +16,13 @@ samples=$(mktemp -d)
 trap 'rm -rf "$samples"' EXIT
 
 # timed NAME COMMAND...: one upload on a fresh blank board, {} its port; the
-# microseconds it took go to the samples of NAME.
+# microseconds it took go to the samples of NAME; a run that fails shows
+# what it said.
 timed() {
   local name=$1
   shift
   BENCH_OUT="$samples/$name" "$emulator" --vuota -- bash -c \
-    't0=${EPOCHREALTIME/./}; "$@" >/dev/null 2>&1 || exit 1
+    't0=${EPOCHREALTIME/./}; "$@" >"$BENCH_OUT.log" 2>&1 || { echo "failed: $*" >&2; cat "$BENCH_OUT.log" >&2; exit 1; }
      echo $((${EPOCHREALTIME/./} - t0)) >>"$BENCH_OUT"' - "$@" >/dev/null
 }
 loader_run() { timed loader "$loader" --porta {}; }
@@ -30,7 +31,9 @@ bare_run() {
     -U flash:w:-:i <"$hex"
 }
 
-loader_run && bare_run  # one each to warm the caches
+# one each to warm the caches
+loader_run
+bare_run
 rm -f "$samples"/*
 for _ in $(seq "$runs"); do
   loader_run

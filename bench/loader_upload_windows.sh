@@ -22,7 +22,7 @@ timed() {
   BENCH_OUT="$samples/$name" "$emulator" --vuota -- bash -c \
     'wine reg add "HKLM\Software\Wine\Ports" /v COM4 /d "$0" /f >/dev/null 2>&1
      ln -sfn "$0" "$WINEPREFIX/dosdevices/com4"
-     t0=${EPOCHREALTIME/./}; "$@" >/dev/null 2>&1 || exit 1
+     t0=${EPOCHREALTIME/./}; "$@" >"$BENCH_OUT.log" 2>&1 || { echo "failed: $*" >&2; cat "$BENCH_OUT.log" >&2; exit 1; }
      echo $((${EPOCHREALTIME/./} - t0)) >>"$BENCH_OUT"' {} "$@" >/dev/null
 }
 loader_run() { timed loader wine "$win/brenvale-carica-sketch.exe"; }
@@ -37,7 +37,8 @@ wine reg add 'HKLM\Software\Wine\Ports' /v COM4 /d /dev/null /f >/dev/null 2>&1
 (wineserver --kill && wineserver --wait) >/dev/null 2>&1 || true
 wineserver --persistent >/dev/null 2>&1
 wineboot >/dev/null 2>&1
-loader_run && bare_run
+loader_run
+bare_run
 rm -f "$samples"/*
 for _ in $(seq "$runs"); do
   loader_run
