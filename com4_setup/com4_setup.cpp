@@ -147,7 +147,7 @@ std::string OtherNumberSteps(const PortHolder& holder) {
          "2. Apri il gruppo \"Porte (COM e LPT)\"" + rightClick + Quoted(holder.name) +
          " e scegli \"Proprietà\".\n3. In alto fai clic su \"Impostazioni della porta\", poi "
          "premi \"Avanzate...\".\n4. In \"Numero porta COM\" scegli un numero libero, diverso da "
-         "COM4, e fai clic su \"OK\" in entrambe le finestre.\n5. Avvia di nuovo Brenvale e premi "
+         "COM4, e premi \"OK\" in entrambe le finestre.\n5. Avvia di nuovo Brenvale e premi "
          "\"Assegna COM4 alla scheda\".";
 }
 
