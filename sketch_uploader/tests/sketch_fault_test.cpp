@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "emulator_process.h"
+#include "running_programs.h"
 #include "sketch_variants.h"
 #include "uploader_run.h"
 #include "uucp_lock.h"
@@ -379,23 +380,11 @@ TEST(SketchFaultTest, AForkingAvrdudeIsEndedWithItsEndAndNoVerifyIsNoVerified) {
   EXPECT_NE(run.output.find("lo sketch dimmer è sulla scheda.\nOra la scheda"), std::string::npos);
   EXPECT_EQ(run.output.find("verifica"), std::string::npos);
   EXPECT_LT(took, 3.0);
-  // Killed as the loader ends, the sleep is gone a moment later: a busy
-  // machine may take that moment to let it end.
-  const auto sleeping = [] {
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-      if (ReadFile(entry.path() / "cmdline") == std::string("sleep\0"
-                                                            "51\0",
-                                                            9)) {
-        return true;
-      }
-    }
-    return false;
-  };
-  const Clock::time_point ended = Clock::now();
-  while (sleeping() && SecondsSince(ended) < 5.0) {
-    std::this_thread::sleep_for(10ms);
-  }
-  EXPECT_FALSE(sleeping()) << "the stand-in's sleep is left running";
+  EXPECT_TRUE(GoneWithin(std::string("sleep\0"
+                                     "51\0",
+                                     9),
+                         5s))
+      << "the stand-in's sleep is left running";
   fs::remove_all(folder);
 }
 

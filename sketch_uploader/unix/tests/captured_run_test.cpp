@@ -11,22 +11,12 @@
 #include <stdexcept>
 #include <string>
 
+#include "running_programs.h"
+
 namespace brenvale::upload {
 namespace {
 
 using namespace std::chrono_literals;
-
-// Whether a process runs with exactly this command line.
-bool Running(const std::string& commandLine) {
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    std::ifstream file(entry.path() / "cmdline");
-    std::string line;
-    if (std::getline(file, line, '\n') && line == commandLine) {
-      return true;
-    }
-  }
-  return false;
-}
 
 double SecondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
@@ -48,7 +38,7 @@ TEST(CapturedRunTest, AContainedProgramThatForksEndsWithItsEndAndTakesItsChildre
   EXPECT_LT(SecondsSince(start), 2.0);
   EXPECT_EQ(run.exitStatus, 3);
   EXPECT_EQ(run.output, "started\n");
-  EXPECT_FALSE(Running(kStraggler));
+  EXPECT_TRUE(testing::GoneWithin(kStraggler, 5s));
 }
 
 TEST(CapturedRunTest, AThrowingOutputCallbackStillEndsAndWaitsForTheProgram) {
@@ -62,7 +52,7 @@ TEST(CapturedRunTest, AThrowingOutputCallbackStillEndsAndWaitsForTheProgram) {
                            [](std::string_view) { throw std::runtime_error("callback"); }),
                std::runtime_error);
   EXPECT_LT(SecondsSince(start), 2.0);
-  EXPECT_FALSE(Running(std::string("sleep") + '\0' + "48" + '\0'));
+  EXPECT_FALSE(testing::Running(std::string("sleep") + '\0' + "48" + '\0'));
 }
 
 // A stop that comes between two looks at the deadline: the deadline is far
