@@ -9,25 +9,11 @@
 #include <cstdio>
 #include <optional>
 
+#include "file_text.h"
+
 namespace brenvale {
 namespace fs = std::filesystem;
 namespace {
-
-// Through stdio rather than a stream, whose first use sets up the C++
-// locale: a third of a megabyte more for the loader's window.
-// The file's text up to its first `end`, or to its end.
-std::string FirstLine(const fs::path& file, char end = '\n') {
-  std::string line;
-  std::FILE* in = std::fopen(file.c_str(), "r");
-  if (in == nullptr) {
-    return line;
-  }
-  for (int c = std::fgetc(in); c != EOF && c != end; c = std::fgetc(in)) {
-    line += static_cast<char>(c);
-  }
-  std::fclose(in);
-  return line;
-}
 
 std::optional<unsigned> HexFile(const fs::path& file) {
   const std::string text = FirstLine(file);

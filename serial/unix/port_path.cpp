@@ -2,7 +2,9 @@
 
 #include <sys/stat.h>
 
-#include <fstream>
+#include <cstdlib>
+
+#include "file_text.h"
 
 namespace brenvale {
 namespace {
@@ -10,9 +12,8 @@ namespace {
 // Whether sysfs shows a UART of a known type behind the tty: its type file,
 // which anyone may read, holds the kernel's PORT_ number, 0 for none.
 bool HasUart(const std::filesystem::path& sysfsRoot, const std::string& tty) {
-  std::ifstream type(sysfsRoot / "class/tty" / tty / "type");
-  int number = 0;
-  return type >> number && number != 0;
+  const std::string type = FirstLine(sysfsRoot / "class/tty" / tty / "type");
+  return !type.empty() && std::strtol(type.c_str(), nullptr, 10) != 0;
 }
 
 }  // namespace

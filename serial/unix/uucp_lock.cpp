@@ -14,11 +14,11 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <fstream>
 #include <string_view>
 #include <thread>
 #include <utility>
 
+#include "file_text.h"
 #include "held_locks.h"
 #include "port_listing.h"
 
@@ -52,11 +52,14 @@ std::string DeviceName(const std::string& device) {
     if (major >= 136 && major <= 143) {  // the slaves of Unix98 pseudo-terminals
       return "pts/" + std::to_string((major - 136) * 256 + minor);
     }
-    std::ifstream uevent("/sys/dev/char/" + std::to_string(major) + ":" + std::to_string(minor) +
-                         "/uevent");
-    for (std::string line; std::getline(uevent, line);) {
-      if (line.starts_with("DEVNAME=") && line.size() > 8) {
-        return line.substr(8);
+    // The whole file, which holds no NUL: a line "DEVNAME=ttyACM0" among others.
+    const std::string uevent = FirstLine(
+        "/sys/dev/char/" + std::to_string(major) + ":" + std::to_string(minor) + "/uevent", '\0');
+    const std::size_t at = ("\n" + uevent).find("\nDEVNAME=");
+    if (at != std::string::npos) {
+      std::string name = uevent.substr(at + 8, uevent.find('\n', at) - at - 8);
+      if (!name.empty()) {
+        return name;
       }
     }
   }

@@ -7,9 +7,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
+#include "file_text.h"
 #include "port_listing.h"
 #include "port_reports.h"
 #include "upload_failure.h"
@@ -50,9 +50,7 @@ bool IsOwn(const std::string& holder) {
   if (pid == ::getpid()) {
     return true;
   }
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  std::getline(stat, line);
+  const std::string line = FirstLine("/proc/" + std::to_string(pid) + "/stat");
   // "42 (avrdude) S 41 ...": the parent's pid follows the state.
   const std::size_t end = line.rfind(')');
   if (end == std::string::npos || line.size() < end + 5) {
