@@ -33,6 +33,14 @@ QString Said(const LoaderWindow& window) {
          testing::Report(window);
 }
 
+// What the window says once the user has chosen a port that does not look
+// like a board's.
+void ExpectNoBoardAt(const LoaderWindow& window, const QString& port) {
+  EXPECT_EQ(testing::Label(window, "Board"), "Scheda: non trovata");
+  EXPECT_EQ(testing::Label(window, "Status"),
+            "La porta " + port + " non sembra quella di una scheda Arduino.");
+}
+
 TEST(QtLoaderWindowTest, WithoutAPortItSaysWhyAndCaricaIsDisabled) {
   LoaderWindow window;
   window.show();
@@ -74,9 +82,7 @@ TEST(QtLoaderWindowTest, ItChoosesTheArduinoAmongThreePortsAndCaricaTriesTheUser
   QTest::keyClick(choice, Qt::Key_Up);
   ASSERT_TRUE(testing::LookDone(window));
   EXPECT_EQ(choice->currentIndex(), 1);
-  EXPECT_EQ(testing::Label(window, "Board"), "Scheda: non trovata");
-  EXPECT_EQ(testing::Label(window, "Status"),
-            "La porta /dev/ttyUSB0 non sembra quella di una scheda Arduino.");
+  ExpectNoBoardAt(window, "/dev/ttyUSB0");
 
   QTest::mouseClick(window.Control("Refresh"), Qt::LeftButton);
   ASSERT_TRUE(testing::LookDone(window));
@@ -112,9 +118,7 @@ TEST(QtLoaderWindowTest, WithOnlyThePcsOwnPortItFindsNoBoardAndSaysSoBeforeTheWa
   QTest::keyClick(choice, Qt::Key_Down);
   ASSERT_TRUE(testing::LookDone(window));
   EXPECT_EQ(choice->currentIndex(), 0);
-  EXPECT_EQ(testing::Label(window, "Board"), "Scheda: non trovata");
-  EXPECT_EQ(testing::Label(window, "Status"),
-            "La porta /dev/ttyS0 non sembra quella di una scheda Arduino.");
+  ExpectNoBoardAt(window, "/dev/ttyS0");
   EXPECT_EQ(testing::Label(window, "Action"),
             "Se la scheda è collegata a questa porta, premi \"Carica\": se non risponde, lo "
             "saprai dopo circa 40 secondi.");
